@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing need.
+# Does nothing when every one of them is present already.
+set -eu
+PACKAGES="
+  build-essential cmake ninja-build pkg-config clang
+  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tkdnd libx11-dev
+  libspng-dev libwebp-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
+  googletest libgtest-dev webp
+  xvfb xauth x11-utils x11-apps imagemagick
+  fonts-dejavu-core fonts-symbola
+  mingw-w64 locales
+"
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "setup: installing$missing"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
