@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# check_windows.sh -- checks with mingw-w64 what Linux can check of the Windows build.
+#
+#   1. compiles resources/velomir.rc with windres and reads the result back:
+#      the icon group, the version resource and the manifest;
+#   2. compiles (no link) each Windows-only translation unit in WINDOWS_TUS.
+#
+# Everything it writes goes to a temporary folder outside the source tree, which
+# is removed at the end (set VELOMIR_KEEP_TMP=1 to keep it).  Exits non-zero on
+# the first failure; prints "windows check: ok" when all is well.
+#
+# usage: scripts/check_windows.sh
+
+set -euo pipefail
+shopt -s nullglob
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+# Windows-only translation units, relative to the repository root.  Each must
+# build on its own with the mingw-w64 headers.  A unit may include <tcl.h> (the
+# Linux copy of Tcl's headers builds for Windows too); it may not include <tk.h>,
+# whose Linux copy needs X11 headers that mingw-w64 lacks -- list such units
+# explicitly without it.
+WINDOWS_TUS=(app/*_win.cpp)
+
+TCL_INCLUDE=/usr/include/tcl8.6
+CXXFLAGS_WIN=(-std=c++20 -Wall -Wextra -Wpedantic -Werror)
+
+# What the resources must carry; keep in step with resources/velomir.rc.
+VERSION_DOTTED=1.3.2.0
+VERSION_COMMAS="1, 3, 2, 0"
+ICON_SIZES="16 32 48 64 128 256"
+
+fail() {
+  echo "windows check: FAILED: $*" >&2
+  exit 1
+}
+
+# --- Tools --------------------------------------------------------------------
+
+windres=x86_64-w64-mingw32-windres
+if ! command -v "$windres" >/dev/null; then
+  echo "installing mingw-w64 ($windres is missing)"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get install -y mingw-w64 >/dev/null
+  else
+    sudo apt-get install -y mingw-w64 >/dev/null
+  fi
+  command -v "$windres" >/dev/null || fail "$windres is still missing"
+fi
+# The posix thread model has std::thread and std::mutex, which the program uses;
+# the default win32 model of Debian's mingw-w64 lacks them.
+cxx=x86_64-w64-mingw32-g++-posix
+command -v "$cxx" >/dev/null || cxx=x86_64-w64-mingw32-g++
+command -v "$cxx" >/dev/null || fail "x86_64-w64-mingw32-g++ is missing"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/velomir-wincheck.XXXXXX")
+if [ "${VELOMIR_KEEP_TMP:-0}" = 1 ]; then
+  echo "output kept in $tmp"
+else
+  trap 'rm -rf "$tmp"' EXIT
+fi
+
+# --- Resources ------------------------------------------------------------------
+
+echo "== resources: $windres resources/velomir.rc"
+"$windres" resources/velomir.rc -O coff -o "$tmp/velomir.res" || fail "windres could not compile resources/velomir.rc"
+
+# windres turns its own output back into resource-script text: the version
+# resource comes back as VALUE lines and the manifest as quoted lines.
+"$windres" -J coff -i "$tmp/velomir.res" -O rc -o "$tmp/readback.rc" || fail "windres could not read back velomir.res"
+
+# The icon group: one line per image, "\WWW\HHH\000\000", planes, bits, ...
+# with width and height as octal escapes (0 meaning 256).
+sed -n '/RT_GROUP_ICON/,/^END/p' "$tmp/readback.rc" >"$tmp/group.txt"
+[ -s "$tmp/group.txt" ] || fail "no icon group in the resources"
+icons=$(sed -n 's/^ *"\\\([0-7]*\)\\\([0-7]*\)[^"]*", *\([0-9]*\), *\([0-9]*\),.*/\1 \2 \4/p' "$tmp/group.txt" |
+  while read -r w h bits; do
+    w=$((8#$w)) h=$((8#$h))
+    [ "$w" -eq 0 ] && w=256
+    [ "$h" -eq 0 ] && h=256
+    echo "${w}x${h}/${bits}"
+  done | tr '\n' ' ')
+echo "icon 1: ${icons% }"
+for size in $ICON_SIZES; do
+  case " $icons " in
+    *" ${size}x${size}/32 "*) ;;
+    *) fail "the icon has no 32-bit ${size}x${size} image" ;;
+  esac
+done
+[ "$(wc -w <<<"$icons")" -eq 6 ] || fail "the icon should hold exactly six images"
+
+sed -n '/^1 VERSIONINFO/,/^END/p' "$tmp/readback.rc" >"$tmp/version.txt"
+[ -s "$tmp/version.txt" ] || fail "no version resource"
+sed 's/^/  /' "$tmp/version.txt"
+expect_version() {
+  grep -qF -- "$1" "$tmp/version.txt" || fail "version resource lacks: $1"
+}
+expect_version "FILEVERSION $VERSION_COMMAS"
+expect_version "PRODUCTVERSION $VERSION_COMMAS"
+expect_version 'BLOCK "040904B0"'
+expect_version "VALUE \"FileVersion\", \"$VERSION_DOTTED\""
+expect_version "VALUE \"ProductVersion\", \"$VERSION_DOTTED\""
+expect_version 'VALUE "ProductName", "Velomir"'
+expect_version 'VALUE "FileDescription", "Velomir"'
+expect_version 'VALUE "InternalName", "Velomir"'
+expect_version 'VALUE "CompanyName", "Orvanta"'
+expect_version 'VALUE "OriginalFilename", "velomir_gui.exe"'
+expect_version 'VALUE "Translation", 0x409, 1200'
+
+# The manifest as embedded (RT_MANIFEST is type 24), unquoted again.
+sed -n '/^1 24 /,/^END/p' "$tmp/readback.rc" | sed -n 's/^ *"\(.*\)\\n"$/\1/p' | sed 's/""/"/g' >"$tmp/manifest.xml"
+[ -s "$tmp/manifest.xml" ] || fail "no manifest with id 1 in the resources"
+echo "manifest (id 1, $(wc -c <"$tmp/manifest.xml") bytes):"
+grep -oE '<(requestedExecutionLevel|longPathAware)[^>]*>[^<]*|name="Microsoft\.Windows\.Common-Controls" version="[^"]*"' \
+  "$tmp/manifest.xml" | sed 's/^/  /'
+cmp -s "$tmp/manifest.xml" resources/velomir.manifest || fail "embedded manifest differs from resources/velomir.manifest"
+grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$tmp/manifest.xml" ||
+  fail "manifest does not ask for asInvoker"
+grep -q '<longPathAware[^>]*>true</longPathAware>' "$tmp/manifest.xml" || fail "manifest is not long-path aware"
+grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$tmp/manifest.xml" ||
+  fail "manifest does not depend on Common Controls 6"
+grep -q 'publicKeyToken="6595b64144ccf1df"' "$tmp/manifest.xml" || fail "Common Controls key token missing"
+if grep -qiE '<dpiAware|<dpiAwareness' "$tmp/manifest.xml"; then
+  fail "manifest declares DPI awareness"
+fi
+# A malformed manifest stops the program from starting at all ("side-by-side
+# configuration is incorrect"), so make sure it is well-formed XML.
+if command -v python3 >/dev/null; then
+  python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$tmp/manifest.xml" ||
+    fail "manifest is not well-formed XML"
+  echo "  well-formed XML"
+fi
+
+# --- Windows-only translation units ---------------------------------------------
+
+echo "== translation units: $cxx ${CXXFLAGS_WIN[*]} -c"
+if [ "${#WINDOWS_TUS[@]}" -eq 0 ]; then
+  echo "  (none listed)"
+fi
+for tu in "${WINDOWS_TUS[@]}"; do
+  [ -f "$tu" ] || fail "$tu: no such file"
+  # Ask the preprocessor which headers the unit pulls in, missing ones included,
+  # to know whether it needs Tcl's headers.
+  deps=$("$cxx" -std=c++20 -I"$root" -M -MG "$tu" | sed 's/\\$//' | tr -s ' ' '\n')
+  extra=()
+  if grep -qE '(^|/)tk\.h$' <<<"$deps"; then
+    fail "$tu includes <tk.h>, which does not build with mingw-w64 here; take it out of WINDOWS_TUS"
+  fi
+  if grep -qE '(^|/)tcl\.h$' <<<"$deps"; then
+    extra=(-I"$TCL_INCLUDE")
+  fi
+  obj="$tmp/$(basename "${tu%.*}").o"
+  "$cxx" "${CXXFLAGS_WIN[@]}" -I"$root" "${extra[@]}" -c "$tu" -o "$obj" || fail "$tu does not compile for Windows"
+  echo "  $tu: ok${extra:+ (with Tcl headers)}"
+done
+
+echo "windows check: ok"
