@@ -8,8 +8,32 @@
 namespace velomir {
 namespace {
 
+// The one command every button's <Enter> and <Leave> run: "path colour"
+// sets the button's background.  Shared, so that a button leaves no command
+// behind when it is destroyed.
+constexpr std::string_view kGlowCommand = "::velomir_glow_bg";
+
+// Options the button sets itself: the last five are fixed, the first four
+// come from the constructor's own arguments.
+constexpr std::string_view kOwnOptions[] = {"-text", "-command", "-bg", "-fg", "-activebackground",
+                                            "-activeforeground", "-relief", "-bd", "-cursor"};
+
 bool has_option(const std::vector<ButtonOption>& options, std::string_view name) {
   return std::any_of(options.begin(), options.end(), [&](const ButtonOption& o) { return o.first == name; });
+}
+
+tcl::Obj glow_command(tcl::Interp& tk) {
+  if (tk.call({"info", "commands", kGlowCommand}).str().empty()) {
+    tcl::Interp* interp = &tk;
+    tk.command(
+        [interp](tcl::Args a) -> tcl::Obj {
+          if (a.size() != 2) throw tcl::Error("usage: velomir_glow_bg path colour");
+          interp->call({tcl::Obj(a[0]), "configure", "-bg", tcl::Obj(a[1])});
+          return {};
+        },
+        kGlowCommand);
+  }
+  return tcl::Obj(kGlowCommand);
 }
 
 }  // namespace
@@ -19,13 +43,16 @@ GlowButton::GlowButton(tcl::Interp& tk, const std::string& master, const std::st
                        std::vector<ButtonOption> options)
     : base_(bg), hover_(BLUE) {
   // The hover colour is the button's own and never reaches Tk.
-  auto h = std::find_if(options.begin(), options.end(), [](const ButtonOption& o) { return o.first == "hover"; });
-  if (h != options.end()) {
-    hover_ = h->second.str();
-    options.erase(h);
+  for (auto h = options.begin(); h != options.end();) {
+    if (h->first == "hover") {
+      hover_ = h->second.str();
+      h = options.erase(h);
+    } else {
+      ++h;
+    }
   }
-  for (const char* fixed : {"-activebackground", "-activeforeground", "-relief", "-bd", "-cursor"}) {
-    if (has_option(options, fixed)) throw tcl::Error(std::string("GlowButton sets ") + fixed + " itself");
+  for (std::string_view own : kOwnOptions) {
+    if (has_option(options, own)) throw tcl::Error("GlowButton sets " + std::string(own) + " itself");
   }
   if (!has_option(options, "-font")) options.emplace_back("-font", font("Segoe UI", 10, "bold"));
   if (!has_option(options, "-padx")) options.emplace_back("-padx", tcl::Obj(18));
@@ -48,14 +75,11 @@ GlowButton::GlowButton(tcl::Interp& tk, const std::string& master, const std::st
   }
   tk.call(words);
 
-  const std::string path = path_;
-  const std::string base = base_;
-  const std::string hover = hover_;
-  tcl::Interp* interp = &tk;
-  tcl::Obj enter = tk.command0([interp, path, hover] { interp->call({path, "configure", "-bg", hover}); });
-  tcl::Obj leave = tk.command0([interp, path, base] { interp->call({path, "configure", "-bg", base}); });
-  tk.call({"bind", path_, "<Enter>", tcl::Obj::list({enter})});
-  tk.call({"bind", path_, "<Leave>", tcl::Obj::list({leave})});
+  // Plain bindings of the button's own tag: they neither replace nor stop
+  // Tk's Button class bindings, which run after them, in any state.
+  const tcl::Obj glow = glow_command(tk);
+  tk.call({"bind", path_, "<Enter>", tcl::Obj::list({glow, path_, hover_})});
+  tk.call({"bind", path_, "<Leave>", tcl::Obj::list({glow, path_, base_})});
 }
 
 }  // namespace velomir

@@ -21,11 +21,14 @@ using ButtonOption = std::pair<std::string, tcl::Obj>;
 class GlowButton {
  public:
   // Creates the button in `master` (not placed; the caller packs it).
-  // `command` is the Tk -command script.  `options` may hold "hover" (else
-  // BLUE) and any Tk button option except -activebackground,
-  // -activeforeground, -relief, -bd and -cursor, which throw tcl::Error
-  // before any button is made.  -font, -padx and -pady given there replace
-  // the defaults ("Segoe UI" 10 bold, 18, 11).
+  // `command` is the Tk -command script, `bg` the base colour, `fg` the text
+  // colour.  `options` may hold "hover" (else BLUE), which never reaches Tk,
+  // and any Tk button option except those the button sets itself
+  // (-activebackground, -activeforeground, -relief, -bd, -cursor, and -text,
+  // -command, -bg, -fg, which the arguments give): naming one throws
+  // tcl::Error before any button is made.  -font, -padx and -pady given there
+  // replace the defaults ("Segoe UI" 10 bold, 18, 11).  A Tk error while
+  // creating the button (an option or colour Tk refuses) throws tcl::Error.
   GlowButton(tcl::Interp& tk, const std::string& master, const std::string& text, const tcl::Obj& command,
              std::string_view bg = CYAN, std::string_view fg = "white", std::vector<ButtonOption> options = {});
 

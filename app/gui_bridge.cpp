@@ -112,6 +112,9 @@ void GuiBridge::timer_proc(ClientData cd) {
   } catch (const std::exception& e) {
     // Like any handler: the error ends this operation only.
     std::fprintf(stderr, "velomir: error in a posted operation: %s\n", e.what());
+  } catch (...) {
+    // Nothing may unwind into Tcl's C frames.
+    std::fprintf(stderr, "velomir: error in a posted operation\n");
   }
 }
 

@@ -7,9 +7,10 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -79,21 +80,28 @@ bool query_work_area(void* display, WorkArea& area) {
     return ok;
   };
 
+  // Format-32 items arrive as longs holding 32-bit CARDINALs (Xlib sign-extends
+  // them); the low 32 bits are the value.
+  auto u32 = [](long v) { return static_cast<std::uint32_t>(v); };
+  auto s32 = [](long v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); };
+
   std::vector<long> workarea;
   if (!read_cardinals("_NET_WORKAREA", workarea) || workarea.size() < 4) return false;
   std::size_t desktop = 0;
   std::vector<long> current;
   if (read_cardinals("_NET_CURRENT_DESKTOP", current) && !current.empty()) {
-    desktop = static_cast<std::size_t>(current[0]);
+    desktop = u32(current[0]);
   }
-  if (workarea.size() < (desktop + 1) * 4) desktop = 0;
-  // CARDINALs are unsigned 32-bit; a negative origin arrives in two's complement.
-  auto s32 = [](long v) { return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))); };
-  long x = s32(workarea[desktop * 4 + 0]);
-  long y = s32(workarea[desktop * 4 + 1]);
-  long w = static_cast<long>(static_cast<std::uint32_t>(workarea[desktop * 4 + 2]));
-  long h = static_cast<long>(static_cast<std::uint32_t>(workarea[desktop * 4 + 3]));
-  if (w <= 0 || h <= 0) return false;
+  if (desktop >= workarea.size() / 4) desktop = 0;
+  // x and y are signed (a negative origin arrives in two's complement); a
+  // width or height that is zero or whose far edge leaves the 32-bit range
+  // is no work area.
+  const long long x = s32(workarea[desktop * 4 + 0]);
+  const long long y = s32(workarea[desktop * 4 + 1]);
+  const long long w = u32(workarea[desktop * 4 + 2]);
+  const long long h = u32(workarea[desktop * 4 + 3]);
+  const long long int_max = std::numeric_limits<int>::max();
+  if (w <= 0 || h <= 0 || x + w > int_max || y + h > int_max) return false;
   area.left = static_cast<int>(x);
   area.top = static_cast<int>(y);
   area.right = static_cast<int>(x + w);

@@ -22,7 +22,7 @@ cd "$root"
 # Linux copy of Tcl's headers builds for Windows too); it may not include <tk.h>,
 # whose Linux copy needs X11 headers that mingw-w64 lacks -- list such units
 # explicitly without it.
-WINDOWS_TUS=(app/*_win.cpp)
+WINDOWS_TUS=(app/*_win.cpp convert/core/paths.cpp convert/core/files.cpp)
 
 TCL_INCLUDE=/usr/include/tcl8.6
 CXXFLAGS_WIN=(-std=c++20 -Wall -Wextra -Wpedantic -Werror)

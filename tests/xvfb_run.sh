@@ -15,7 +15,14 @@ DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 "$@"
 rc=$?
-kill $xvfb 2>/dev/null
+# Xvfb now and then misses a single SIGTERM: ask again, then insist.
+i=0
+while kill -0 $xvfb 2>/dev/null && [ $i -lt 40 ]; do
+  kill $xvfb 2>/dev/null
+  sleep 0.05
+  i=$((i + 1))
+done
+kill -9 $xvfb 2>/dev/null
 wait $xvfb 2>/dev/null
 rm -rf "$tmp"
 exit $rc

@@ -31,8 +31,7 @@ namespace {
 fs::path temporary_name(const fs::path& dst) {
   static std::atomic<std::uint64_t> counter{0};
   static const std::uint64_t seed =
-      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-      std::random_device{}();
+      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
   const std::uint64_t n = seed + 0x9E3779B97F4A7C15ull * ++counter;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string name = ".velomir-";
@@ -51,9 +50,8 @@ std::string describe(const char* what, const fs::path& path, int error) {
 #ifdef _WIN32
 
 std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw ReadError(describe("cannot open", path, GetLastError()));
   }
@@ -78,14 +76,13 @@ std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
   return bytes;
 }
 
-void write_file_replacing(const fs::path& dst,
-                          const std::vector<std::uint8_t>& bytes) {
+void write_file_replacing(const fs::path& dst, const std::vector<std::uint8_t>& bytes) {
   fs::path temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     temp = temporary_name(dst);
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
@@ -163,8 +160,7 @@ bool write_all(int fd, const std::vector<std::uint8_t>& bytes, int& error) {
 
 }  // namespace
 
-void write_file_replacing(const fs::path& dst,
-                          const std::vector<std::uint8_t>& bytes) {
+void write_file_replacing(const fs::path& dst, const std::vector<std::uint8_t>& bytes) {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

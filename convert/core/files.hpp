@@ -24,8 +24,7 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
 // closed with errors checked), then renamed over `dst`.  On any failure
 // the temporary file is removed, `dst` is left as it was, and WriteError
 // is thrown.
-void write_file_replacing(const std::filesystem::path& dst,
-                          const std::vector<std::uint8_t>& bytes);
+void write_file_replacing(const std::filesystem::path& dst, const std::vector<std::uint8_t>& bytes);
 
 // Creates the folder `folder` (UTF-8) with all missing parents; an existing
 // folder is no error.  Throws WriteError when it cannot be made, also when

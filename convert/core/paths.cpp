@@ -26,18 +26,13 @@ bool ends_with_separator(std::string_view path) {
 #endif
 }
 
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Appends the components of `text` (split at `sep`) to `parts`, dropping
 // empty and "." components and letting ".." remove the last part.
-void push_components(std::string_view text, char sep,
-                     std::vector<std::string>& parts) {
+void push_components(std::string_view text, char sep, std::vector<std::string>& parts) {
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(sep, start);
@@ -52,8 +47,7 @@ void push_components(std::string_view text, char sep,
   }
 }
 
-std::string joined(std::string root, const std::vector<std::string>& parts,
-                   char sep) {
+std::string joined(std::string root, const std::vector<std::string>& parts, char sep) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) root += sep;
     root += parts[i];
@@ -111,8 +105,7 @@ std::string backslashed(std::string_view path) {
 
 fs::path path_from_utf8(std::string_view utf8) {
 #ifdef _WIN32
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()),
-                                utf8.size()));
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 #else
   return fs::path(std::string(utf8));
 #endif
@@ -134,8 +127,7 @@ std::string normalise_posix_path(std::string_view path, std::string_view cwd) {
   return joined("/", parts, '/');
 }
 
-std::string normalise_windows_path(std::string_view path,
-                                   std::string_view cwd) {
+std::string normalise_windows_path(std::string_view path, std::string_view cwd) {
   const std::string p = backslashed(path);
   if (p.starts_with("\\\\?\\") || p.starts_with("\\\\.\\")) return p;
   const std::string base_text = backslashed(cwd);
@@ -251,19 +243,21 @@ std::vector<std::string> find_pngs(const std::string& folder) {
   return found;
 }
 
+// The system sees a path only up to its first NUL: such a text names no
+// file at all, never the file its first part names.
 bool is_directory(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
   std::error_code ec;
   return fs::is_directory(path_from_utf8(path), ec);
 }
 
 bool is_regular_file(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
   std::error_code ec;
   return fs::is_regular_file(path_from_utf8(path), ec);
 }
 
-std::uint64_t file_size(const std::string& path) {
-  return fs::file_size(path_from_utf8(path));
-}
+std::uint64_t file_size(const std::string& path) { return fs::file_size(path_from_utf8(path)); }
 
 std::string file_name(const std::string& path) {
   return path_to_utf8(path_from_utf8(path).filename());

@@ -40,8 +40,7 @@ std::string normalise_posix_path(std::string_view path, std::string_view cwd);
 // path; "." drops and ".." removes the component before it, never the
 // root; a trailing "\" drops except in "C:\" and "\\server\share\".
 // Paths that begin "\\?\" or "\\.\" are device paths and stay as given.
-std::string normalise_windows_path(std::string_view path,
-                                   std::string_view cwd);
+std::string normalise_windows_path(std::string_view path, std::string_view cwd);
 
 // True when `name` ends in ".png" in any ASCII letter case (".PNG",
 // ".Png", and the name ".png" itself).

@@ -25,8 +25,7 @@ bool begins_with(const Bytes& file, const std::uint8_t (&magic)[N]) {
 
 bool within_pixel_limit(std::uint32_t width, std::uint32_t height) {
   // Both factors are below 2^32, so the product cannot overflow.
-  return std::max<std::uint64_t>(1, width) * std::max<std::uint64_t>(1, height) <=
-         kMaxPixels;
+  return std::max<std::uint64_t>(1, width) * std::max<std::uint64_t>(1, height) <= kMaxPixels;
 }
 
 Picture decode_picture(Bytes&& file) {

@@ -17,8 +17,7 @@ inline constexpr std::string_view kStateWorking = "İşleniyor…";
 inline constexpr std::string_view kStateFailed = "Hata";
 inline constexpr std::string_view kStatusDone = "Dönüşüm tamamlandı";
 inline constexpr std::string_view kEmptyQueueTitle = "Dosya gerekli";
-inline constexpr std::string_view kEmptyQueueMessage =
-    "Önce en az bir PNG dosyası ekleyin.";
+inline constexpr std::string_view kEmptyQueueMessage = "Önce en az bir PNG dosyası ekleyin.";
 inline constexpr std::string_view kSummaryTitle = "Dönüşüm tamamlandı";
 
 // A byte count as "1023 B", "1.2 KB", "976.6 KB", "5000.0 GB": units B, KB,
@@ -34,18 +33,20 @@ std::string percent_text(double value);
 
 // The row text of a converted file: human_size(new_size), " • %", the
 // reduction (1 - new_size / old_size) * 100 as percent_text, and "↓".
-// Throws std::invalid_argument when old_size is 0 (no reduction exists).
+// Both sizes are byte counts (not negative).  Throws std::invalid_argument
+// when old_size is 0: no reduction exists then, and the file counts as
+// failed.
 std::string result_text(std::int64_t old_size, std::int64_t new_size);
 
 // The closing summary of a batch: "<ok> dosya başarıyla dönüştürüldü.",
 // then "  <failed> hata." when failed is not 0, then
 // "\nToplam kazanç: <size> (%<pct>)" when the totals shrank.
-std::string summary_text(std::int64_t ok, std::int64_t failed,
-                         std::int64_t old_total, std::int64_t new_total);
+std::string summary_text(std::int64_t ok, std::int64_t failed, std::int64_t old_total,
+                         std::int64_t new_total);
 
 // The status line after each file: "2/5 • 1 başarılı • 1 hata".
-std::string progress_text(std::int64_t idx, std::int64_t count,
-                          std::int64_t ok, std::int64_t failed);
+std::string progress_text(std::int64_t idx, std::int64_t count, std::int64_t ok,
+                          std::int64_t failed);
 
 // The output file name for a source file name: its stem and ".webp".  The
 // stem drops the last extension (from the last dot on); a dot that starts
