@@ -143,7 +143,7 @@ for tu in "${WINDOWS_TUS[@]}"; do
   [ -f "$tu" ] || fail "$tu: no such file"
   # Ask the preprocessor which headers the unit pulls in, missing ones included,
   # to know whether it needs Tcl's headers.
-  deps=$("$cxx" -std=c++20 -I"$root" -M -MG "$tu" | sed 's/\\$//' | tr -s ' ' '\n')
+  deps=$("$cxx" -std=c++20 -I"$root" -I"$root/convert" -M -MG "$tu" | sed 's/\\$//' | tr -s ' ' '\n')
   extra=()
   if grep -qE '(^|/)tk\.h$' <<<"$deps"; then
     fail "$tu includes <tk.h>, which does not build with mingw-w64 here; take it out of WINDOWS_TUS"
@@ -152,7 +152,7 @@ for tu in "${WINDOWS_TUS[@]}"; do
     extra=(-I"$TCL_INCLUDE")
   fi
   obj="$tmp/$(basename "${tu%.*}").o"
-  "$cxx" "${CXXFLAGS_WIN[@]}" -I"$root" "${extra[@]}" -c "$tu" -o "$obj" || fail "$tu does not compile for Windows"
+  "$cxx" "${CXXFLAGS_WIN[@]}" -I"$root" -I"$root/convert" "${extra[@]}" -c "$tu" -o "$obj" || fail "$tu does not compile for Windows"
   echo "  $tu: ok${extra:+ (with Tcl headers)}"
 done
 

@@ -27,6 +27,8 @@ if [ "${VELOMIR_QUICK:-0}" != "1" ]; then
   echo "== threading tests under ThreadSanitizer"
   TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
     run_suite "$build-tsan" -DVELOMIR_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -- -L thread
+  echo "== start-up and drop tests of the build without the drop layer"
+  run_suite "$build-nodnd" -DVELOMIR_WITH_DND=OFF -- -R "Startup|DropLayer|Drop|MainWindow"
   echo "== Windows check"
   "$root/scripts/check_windows.sh"
 fi
