@@ -1,0 +1,189 @@
+// test_popup.cpp -- the message window: its kinds, its place over the main
+// window, its grab, and the ways it closes.
+#include <string>
+#include <vector>
+
+#include "gui_test.hpp"
+#include "placement.hpp"
+
+namespace velomir::test {
+namespace {
+
+class Popup : public GuiTest {
+ protected:
+  std::vector<std::string> toplevels() {
+    std::vector<std::string> out;
+    for (const tcl::Obj& c : tk({"winfo", "children", "."}).elements()) {
+      if (tk({"winfo", "class", c}).str() == "Toplevel") out.push_back(c.str());
+    }
+    return out;
+  }
+
+  // Shows a message window and returns its path.
+  std::string show(const std::string& title, const std::string& msg, const std::string* kind = nullptr) {
+    const std::vector<std::string> before = toplevels();
+    if (kind) {
+      app().popup(title, msg, *kind);
+    } else {
+      app().popup(title, msg);
+    }
+    const std::vector<std::string> after = toplevels();
+    EXPECT_EQ(after.size(), before.size() + 1);
+    return after.empty() ? std::string() : after.back();
+  }
+
+  std::vector<std::string> children(const std::string& w) {
+    std::vector<std::string> out;
+    for (const tcl::Obj& c : tk({"winfo", "children", w}).elements()) out.push_back(c.str());
+    return out;
+  }
+
+  // The parts of a message window: strip, body, symbol, heading, message, button.
+  struct Parts {
+    std::string strip, body, symbol, heading, message, button;
+  };
+  Parts parts(const std::string& win) {
+    Parts p;
+    const std::vector<std::string> top = children(win);
+    if (top.size() != 2) {
+      ADD_FAILURE() << "the window holds " << top.size() << " widgets";
+      return p;
+    }
+    p.strip = top[0];
+    p.body = top[1];
+    const std::vector<std::string> inside = children(p.body);
+    if (inside.size() != 4) {
+      ADD_FAILURE() << "the body holds " << inside.size() << " widgets";
+      return p;
+    }
+    p.symbol = inside[0];
+    p.heading = inside[1];
+    p.message = inside[2];
+    p.button = inside[3];
+    return p;
+  }
+};
+
+TEST_F(Popup, KindDecidesColourAndSymbol) {
+  struct Case {
+    const char* kind;  // null: not given
+    std::string color, symbol;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, std::string(CYAN), "✓"}, {"info", std::string(CYAN), "✓"},  {"warn", "#ffc857", "!"},
+      {"error", std::string(RED), "!"},  {"", std::string(CYAN), "!"},      {"Info", std::string(CYAN), "!"},
+      {"WARN", std::string(CYAN), "!"},  {"uyarı", std::string(CYAN), "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind ? c.kind : "(not given)");
+    const std::string kind = c.kind ? c.kind : "";
+    const std::string win = show("Başlık", "İleti", c.kind ? &kind : nullptr);
+    const Parts p = parts(win);
+    EXPECT_EQ(cget(p.strip, "-bg"), c.color);
+    EXPECT_EQ(cget(p.strip, "-height"), "5");
+    EXPECT_EQ(cget(p.symbol, "-text"), c.symbol);
+    EXPECT_EQ(cget(p.symbol, "-fg"), c.color);
+    EXPECT_EQ(cget(p.button, "-text"), "TAMAM");
+    EXPECT_EQ(cget(p.button, "-bg"), c.color);
+    EXPECT_EQ(cget(p.button, "-fg"), "#07131a");
+    EXPECT_EQ(cget(p.button, "-activebackground"), BLUE);
+    EXPECT_EQ(cget(p.button, "-activeforeground"), "white");
+    tk({"destroy", win});
+  }
+}
+
+// Title and message reach the window as they are: brackets, dollar signs
+// and braces are text, not script.
+TEST_F(Popup, ShowsTitleAndMessageAsGiven) {
+  const std::string title = "Dosya [exit] $x {";
+  const std::string msg = "Satır bir\nsatır iki } [set y 1] \\";
+  const std::string win = show(title, msg);
+  update();
+  const Parts p = parts(win);
+  EXPECT_EQ(tk({"wm", "title", win}).str(), title);
+  EXPECT_EQ(cget(p.heading, "-text"), title);
+  EXPECT_EQ(cget(p.message, "-text"), msg);
+  EXPECT_EQ(cget(p.message, "-wraplength"), "380");
+  EXPECT_EQ(cget(p.message, "-justify"), "center");
+  EXPECT_EQ(cget(win, "-bg"), BG);
+  EXPECT_EQ(cget(p.body, "-bg"), CARD);
+  EXPECT_EQ(tk({"wm", "transient", win}).str(), ".");
+  EXPECT_EQ(tk({"wm", "resizable", win}).str(), "0 0");
+  EXPECT_EQ(tk({"winfo", "parent", win}).str(), ".");
+}
+
+// However long the message, the window keeps its size.
+TEST_F(Popup, LongMessageWrapsAndTheSizeStays) {
+  std::string msg;
+  for (int i = 0; i < 80; ++i) msg += "uzun ileti ";
+  const std::string win = show("Uzun", msg);
+  update();
+  const Parts p = parts(win);
+  EXPECT_EQ(tk({"winfo", "width", win}).as_int(), 430);
+  EXPECT_EQ(tk({"winfo", "height", win}).as_int(), 205);
+  EXPECT_LE(tk({"winfo", "reqwidth", p.message}).as_int(), 380 + 2 * 2);
+}
+
+TEST_F(Popup, CentringArithmetic) {
+  struct Case {
+    long long x, y, width, height;
+    std::string geometry;
+  };
+  const std::vector<Case> cases = {
+      {100, 50, 1120, 760, "430x205+445+327"}, {100, 50, 1121, 760, "430x205+445+327"},  // floor(691 / 2) = 345
+      {0, 0, 1121, 761, "430x205+345+278"},    {-600, 0, 900, 205, "430x205+-365+0"},
+      {0, -300, 430, 100, "430x205+0+-353"},  // floor(-105 / 2) = -53
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(popup_geometry(c.x, c.y, c.width, c.height), c.geometry) << c.x << " " << c.width;
+  }
+}
+
+TEST_F(Popup, OpensCentredOnTheMainWindow) {
+  tk({"wm", "geometry", ".", "1000x700+150+90"});
+  update();
+  const long long x = tk({"winfo", "x", "."}).as_int();
+  const long long y = tk({"winfo", "y", "."}).as_int();
+  const long long w = tk({"winfo", "width", "."}).as_int();
+  const long long h = tk({"winfo", "height", "."}).as_int();
+  ASSERT_EQ(w, 1000);
+  ASSERT_EQ(h, 700);
+  const std::string win = show("Orta", "İleti");
+  update();
+  const std::string expected = "430x205+" + std::to_string(x + 285) + "+" + std::to_string(y + 247);
+  EXPECT_EQ(tk({"wm", "geometry", win}).str(), expected);
+  EXPECT_EQ(tk({"winfo", "ismapped", win}).str(), "1");
+}
+
+// The newest window holds the grab; closing it gives the grab back to no one.
+TEST_F(Popup, TwoWindowsGrabPassesToTheSecondAndEndsWithIt) {
+  const std::string first = show("Bir", "ilk");
+  EXPECT_EQ(tk({"grab", "current"}).str(), first);
+  const std::string second = show("İki", "ikinci");
+  update();
+  EXPECT_EQ(tk({"grab", "current"}).str(), second);
+  EXPECT_EQ(tk({"wm", "geometry", first}).str(), tk({"wm", "geometry", second}).str());
+  const std::vector<tcl::Obj> order = tk({"wm", "stackorder", "."}).elements();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order.back().str(), second);
+
+  tk({parts(second).button, "invoke"});
+  update();
+  EXPECT_EQ(tk({"winfo", "exists", second}).str(), "0");
+  EXPECT_EQ(tk({"winfo", "exists", first}).str(), "1");
+  EXPECT_EQ(tk({"grab", "current"}).str(), "");
+}
+
+TEST_F(Popup, ReturnKeyCloses) {
+  const std::string win = show("Tuş", "Return kapatır");
+  update();
+  tk({"focus", "-force", win});
+  update();
+  tk({"event", "generate", win, "<Return>"});
+  update();
+  EXPECT_EQ(tk({"winfo", "exists", win}).str(), "0");
+  EXPECT_EQ(tk({"grab", "current"}).str(), "");
+}
+
+}  // namespace
+}  // namespace velomir::test
