@@ -27,58 +27,33 @@ std::string local_date() {
   return text;
 }
 
-// A widget created with `options` and packed with `pack` in one step.
-std::string packed(tcl::Interp& t, std::string_view command, const std::string& parent, std::vector<Obj> options,
-                   std::vector<Obj> pack) {
-  const std::string w = child_path(parent);
-  std::vector<Obj> words{command, w};
-  words.insert(words.end(), options.begin(), options.end());
-  t.call(words);
-  std::vector<Obj> p{"pack", w};
-  p.insert(p.end(), pack.begin(), pack.end());
-  t.call(p);
-  return w;
-}
-
-Obj pair(int a, int b) { return Obj::list({a, b}); }
-
 }  // namespace
 
 void App::_build() {
   tcl::Interp& t = tk();
   auto action = [&t, this](void (App::*op)()) { return Obj::list({t.command0([this, op] { (this->*op)(); })}); };
 
-  // The six areas.  The footer is packed fourth against the bottom edge, so
-  // the progress row, packed after it against the top, sits between the drop
-  // zone and the middle area, which takes all the height left.
-  const std::string head = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "x", "-padx", 22, "-pady", pair(16, 8)});
-  const std::string actions = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "x", "-padx", 22, "-pady", pair(4, 10)});
-  drop = packed(t, "frame", ".",
-                {"-bg", CARD2, "-highlightthickness", 2, "-highlightbackground", "#2d74b7", "-height", 82},
-                {"-fill", "x", "-padx", 22, "-pady", pair(0, 10)});
-  t.call({"pack", "propagate", drop, 0});
-  const std::string foot = packed(
-      t, "frame", ".", {"-bg", "#0d1d31", "-height", 46, "-highlightthickness", 1, "-highlightbackground", "#173755"},
-      {"-fill", "x", "-side", "bottom", "-padx", 22, "-pady", pair(4, 10)});
-  t.call({"pack", "propagate", foot, 0});
-  const std::string bottom_action =
-      packed(t, "frame", ".", {"-bg", BG, "-height", 62}, {"-fill", "x", "-padx", 22, "-pady", pair(2, 6)});
-  t.call({"pack", "propagate", bottom_action, 0});
-  const std::string mid = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "both", "-expand", 1, "-padx", 22});
-
+  // The six areas, each made at the start of its own part below, top to
+  // bottom in the order of the pack calls.  The footer is packed fourth
+  // against the bottom edge, so the progress row, packed after it against
+  // the top, sits between the drop zone and the middle area, which takes all
+  // the height left.
+  //
   // Header.
+  const std::string head = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "x", "-padx", 22, "-pady", pads(16, 8)});
   packed(t, "label", head, {"-text", "▣", "-bg", BG, "-fg", CYAN, "-font", font("Segoe UI Symbol", 26, "bold")},
-         {"-side", "left", "-padx", pair(0, 9)});
+         {"-side", "left", "-padx", pads(0, 9)});
   packed(t, "label", head, {"-text", "Velomir", "-bg", BG, "-fg", TEXT, "-font", font("Segoe UI", 24, "bold")},
          {"-side", "left"});
   packed(t, "label", head, {"-text", " QOR", "-bg", BG, "-fg", CYAN, "-font", font("Segoe UI", 24, "bold")},
          {"-side", "left"});
   packed(t, "label", head,
          {"-text", " v" + std::string(APP_VERSION), "-bg", BG, "-fg", "#d985ff", "-font", font("Segoe UI", 14, "bold")},
-         {"-side", "left", "-pady", pair(7, 0)});
+         {"-side", "left", "-pady", pads(7, 0)});
 
   // Action bar: three buttons from the left edge, then three from the right
-  // edge, so that on screen the last of them is the rightmost.
+  // edge, so that on screen the last of them is the leftmost of the three.
+  const std::string actions = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "x", "-padx", 22, "-pady", pads(4, 10)});
   struct ActionButton {
     const char* text;
     void (App::*op)();
@@ -87,12 +62,12 @@ void App::_build() {
     std::vector<Obj> pack;
   };
   const ActionButton buttons[] = {
-      {"＋  PNG EKLE", &App::add_files, "#0dcf9a", {}, {"-side", "left", "-padx", pair(0, 8)}},
-      {"▣  KLASÖR EKLE", &App::add_folder, PURPLE, {}, {"-side", "left", "-padx", pair(0, 8)}},
+      {"＋  PNG EKLE", &App::add_files, "#0dcf9a", {}, {"-side", "left", "-padx", pads(0, 8)}},
+      {"▣  KLASÖR EKLE", &App::add_folder, PURPLE, {}, {"-side", "left", "-padx", pads(0, 8)}},
       {"✕  TEMİZLE", &App::clear_files, "#334a68", RED, {"-side", "left"}},
-      {"ℹ  HAKKINDA", &App::show_about, "#d97706", {}, {"-side", "right", "-padx", pair(8, 0)}},
-      {"⚙  AYARLAR", &App::show_settings, "#2563eb", {}, {"-side", "right", "-padx", pair(8, 0)}},
-      {"◆  LİSANS", &App::show_license, "#7c3aed", {}, {"-side", "right", "-padx", pair(8, 0)}},
+      {"ℹ  HAKKINDA", &App::show_about, "#d97706", {}, {"-side", "right", "-padx", pads(8, 0)}},
+      {"⚙  AYARLAR", &App::show_settings, "#2563eb", {}, {"-side", "right", "-padx", pads(8, 0)}},
+      {"◆  LİSANS", &App::show_license, "#7c3aed", {}, {"-side", "right", "-padx", pads(8, 0)}},
   };
   for (const ActionButton& b : buttons) {
     std::vector<ButtonOption> options;
@@ -104,6 +79,10 @@ void App::_build() {
   }
 
   // Drop zone: its text sits in the middle of the fixed-height zone.
+  drop = packed(t, "frame", ".",
+                {"-bg", CARD2, "-highlightthickness", 2, "-highlightbackground", "#2d74b7", "-height", 82},
+                {"-fill", "x", "-padx", 22, "-pady", pads(0, 10)});
+  t.call({"pack", "propagate", drop, 0});
   drop_label = child_path(drop);
   t.call({"label", drop_label, "-text", "⬆  PNG DOSYALARINI BURAYA SÜRÜKLEYİP BIRAK\nveya yukarıdaki butonlardan seç",
           "-bg", CARD2, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold"), "-justify", "center"});
@@ -123,6 +102,10 @@ void App::_build() {
 
   // Footer: the date of the day the window was built, the site name centred
   // whatever the ends take, and the product with its version.
+  const std::string foot = packed(
+      t, "frame", ".", {"-bg", "#0d1d31", "-height", 46, "-highlightthickness", 1, "-highlightbackground", "#173755"},
+      {"-fill", "x", "-side", "bottom", "-padx", 22, "-pady", pads(4, 10)});
+  t.call({"pack", "propagate", foot, 0});
   packed(t, "label", foot,
          {"-text", "📅  " + local_date(), "-bg", "#0d1d31", "-fg", MUTED, "-font", font("Segoe UI", 9, "bold")},
          {"-side", "left", "-padx", 15});
@@ -134,24 +117,28 @@ void App::_build() {
          {"-side", "right", "-padx", 15});
 
   // Progress row: the bar and the status line take what the button leaves.
+  const std::string bottom_action =
+      packed(t, "frame", ".", {"-bg", BG, "-height", 62}, {"-fill", "x", "-padx", 22, "-pady", pads(2, 6)});
+  t.call({"pack", "propagate", bottom_action, 0});
   const std::string prog = packed(t, "frame", bottom_action, {"-bg", BG},
-                                  {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pair(0, 14), "-pady", 8});
+                                  {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pads(0, 14), "-pady", 8});
   progress = child_path(prog);
   t.call({"ttk::progressbar", progress, "-mode", "determinate"});
-  t.call({"pack", progress, "-fill", "x", "-pady", pair(6, 0)});
+  t.call({"pack", progress, "-fill", "x", "-pady", pads(6, 0)});
   packed(t, "label", prog, {"-textvariable", kVarStatus, "-bg", BG, "-fg", MUTED, "-font", font("Segoe UI", 9)},
-         {"-anchor", "w", "-pady", pair(5, 0)});
+         {"-anchor", "w", "-pady", pads(5, 0)});
   GlowButton convert(t, bottom_action, "↻  WEBP’YE DÖNÜŞTÜR", action(&App::start_convert), "#e53935", "white",
                      {{"-padx", Obj(28)}, {"-pady", Obj(15)}});
   convert_btn = convert.path();
   t.call({"pack", convert_btn, "-side", "right", "-fill", "y", "-pady", 4});
 
   // Middle area: the file-list panel takes the width the side panel leaves.
+  const std::string mid = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "both", "-expand", 1, "-padx", 22});
   const std::string lf =
       packed(t, "frame", mid, {"-bg", CARD, "-highlightthickness", 1, "-highlightbackground", "#244b72"},
-             {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pair(0, 12)});
+             {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pads(0, 12)});
   packed(t, "label", lf, {"-text", "DOSYALAR", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold")},
-         {"-anchor", "w", "-padx", 14, "-pady", pair(11, 5)});
+         {"-anchor", "w", "-padx", 14, "-pady", pads(11, 5)});
   tree = child_path(lf);
   t.call({"ttk::treeview", tree, "-columns", Obj::list({"size", "state"}), "-show", Obj::list({"tree", "headings"}),
           "-selectmode", "extended"});
@@ -161,7 +148,7 @@ void App::_build() {
   t.call({tree, "column", "#0", "-width", 430});
   t.call({tree, "column", "size", "-width", 105, "-anchor", "e"});
   t.call({tree, "column", "state", "-width", 170, "-anchor", "center"});
-  t.call({"pack", tree, "-fill", "both", "-expand", 1, "-padx", 10, "-pady", pair(0, 10)});
+  t.call({"pack", tree, "-fill", "both", "-expand", 1, "-padx", 10, "-pady", pads(0, 10)});
 
   _build_side(mid);
 }

@@ -62,7 +62,7 @@ void App::popup(const std::string& title, const std::string& msg, const std::str
   const std::string symbol = child_path(body);
   t.call(
       {"label", symbol, "-text", kind_symbol(kind), "-bg", CARD, "-fg", color, "-font", font("Segoe UI", 28, "bold")});
-  t.call({"pack", symbol, "-pady", tcl::Obj::list({18, 4})});
+  t.call({"pack", symbol, "-pady", pads(18, 4)});
 
   const std::string heading = child_path(body);
   t.call({"label", heading, "-text", title, "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 13, "bold")});
@@ -76,7 +76,7 @@ void App::popup(const std::string& title, const std::string& msg, const std::str
   // Both closing actions destroy the window, which ends its grab.
   const tcl::Obj close = tcl::Obj::list({"destroy", win});
   GlowButton ok(t, body, "TAMAM", close, color, "#07131a");
-  t.call({"pack", ok.path(), "-pady", tcl::Obj::list({3, 12})});
+  t.call({"pack", ok.path(), "-pady", pads(3, 12)});
 
   t.call({"bind", win, "<Return>", close});
 }

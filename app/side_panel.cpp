@@ -17,21 +17,6 @@ using tcl::Obj;
 // The panel's content is never narrower than this, however narrow the canvas.
 constexpr long long kSideMinWidth = 260;
 
-Obj pair(int a, int b) { return Obj::list({a, b}); }
-
-// A widget created with `options` and packed with `pack` in one step.
-std::string packed(tcl::Interp& t, std::string_view command, const std::string& parent, std::vector<Obj> options,
-                   std::vector<Obj> pack) {
-  const std::string w = child_path(parent);
-  std::vector<Obj> words{command, w};
-  words.insert(words.end(), options.begin(), options.end());
-  t.call(words);
-  std::vector<Obj> p{"pack", w};
-  p.insert(p.end(), pack.begin(), pack.end());
-  t.call(p);
-  return w;
-}
-
 // The text `qval` shows for the scale's value text: the value truncated
 // toward zero, as a whole number ("72.0" gives "72").
 std::string quality_text(const Obj& value) {
@@ -104,7 +89,7 @@ void App::_build_side(const std::string& mid) {
   // The content, top to bottom.
   packed(t, "label", side,
          {"-text", "⚙  DÖNÜŞÜM AYARLARI", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold")},
-         {"-anchor", "w", "-padx", 16, "-pady", pair(15, 10)});
+         {"-anchor", "w", "-padx", 16, "-pady", pads(15, 10)});
   const std::string qr = packed(t, "frame", side, {"-bg", CARD}, {"-fill", "x", "-padx", 16});
   packed(t, "label", qr, {"-text", "Kalite (1–100)", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 9, "bold")},
          {"-side", "left"});
@@ -146,11 +131,11 @@ void App::_build_side(const std::string& mid) {
   const std::string tip = packed(t, "frame", side, {"-bg", "#17304d"}, {"-fill", "x", "-padx", 14, "-pady", 8});
   packed(t, "label", tip,
          {"-text", "★  Önerilen: 85", "-bg", "#17304d", "-fg", "#ffd45a", "-font", font("Segoe UI", 9, "bold")},
-         {"-anchor", "w", "-padx", 10, "-pady", pair(8, 2)});
+         {"-anchor", "w", "-padx", 10, "-pady", pads(8, 2)});
   packed(t, "label", tip,
          {"-text", "Kalite çok yüksek kalır, dosya boyutu\nciddi biçimde düşer.", "-bg", "#17304d", "-fg", MUTED,
           "-font", font("Segoe UI", 8), "-justify", "left"},
-         {"-anchor", "w", "-padx", 10, "-pady", pair(0, 8)});
+         {"-anchor", "w", "-padx", 10, "-pady", pads(0, 8)});
 
   const std::pair<const char*, std::string_view> boxes[] = {
       {"Tam kayıpsız (daha büyük dosya)", kVarLossless},
@@ -164,7 +149,7 @@ void App::_build_side(const std::string& mid) {
   }
 
   packed(t, "label", side, {"-text", "📁  ÇIKTI", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 10, "bold")},
-         {"-anchor", "w", "-padx", 16, "-pady", pair(15, 6)});
+         {"-anchor", "w", "-padx", 16, "-pady", pads(15, 6)});
   GlowButton choose(t, side, "ÇIKTI KLASÖRÜ SEÇ", Obj::list({t.command0([this] { choose_output(); })}), "#304b6b");
   t.call({"pack", choose.path(), "-anchor", "w", "-padx", 16});
   out_label = packed(t, "label", side,

@@ -1,4 +1,4 @@
-// widgets.cpp -- path names and fonts.
+// widgets.cpp -- path names, fonts, padding and one-step widgets.
 #include "widgets.hpp"
 
 #include <atomic>
@@ -18,6 +18,20 @@ tcl::Obj font(std::string_view family, int size, std::string_view style) {
   std::istringstream in{std::string(style)};
   for (std::string w; in >> w;) words.emplace_back(w);
   return tcl::Obj::list(words);
+}
+
+tcl::Obj pads(int first, int second) { return tcl::Obj::list({first, second}); }
+
+std::string packed(tcl::Interp& tk, std::string_view command, const std::string& parent,
+                   const std::vector<tcl::Obj>& options, const std::vector<tcl::Obj>& pack) {
+  const std::string w = child_path(parent);
+  std::vector<tcl::Obj> words{command, w};
+  words.insert(words.end(), options.begin(), options.end());
+  tk.call(words);
+  std::vector<tcl::Obj> p{"pack", w};
+  p.insert(p.end(), pack.begin(), pack.end());
+  tk.call(p);
+  return w;
 }
 
 }  // namespace velomir

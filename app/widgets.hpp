@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tcl.hpp"
 
@@ -14,5 +15,13 @@ std::string child_path(const std::string& parent);
 // A Tk font description: family, size in points and style words
 // ("bold", "bold italic").
 tcl::Obj font(std::string_view family, int size, std::string_view style = {});
+
+// Padding that differs on its two sides, as -padx {0 8} or -pady {15 10}.
+tcl::Obj pads(int first, int second);
+
+// Creates a `command` widget (label, frame, ...) in `parent` with `options`,
+// packs it at once with the pack options `pack`, and returns its path.
+std::string packed(tcl::Interp& tk, std::string_view command, const std::string& parent,
+                   const std::vector<tcl::Obj>& options, const std::vector<tcl::Obj>& pack);
 
 }  // namespace velomir

@@ -1,5 +1,6 @@
 // test_glow_button.cpp -- the hover button: its colours at rest, under the
 // pointer and pressed, its defaults, and the options it keeps for itself.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,22 +41,15 @@ class GlowButtonTest : public GuiTest {
     return path;
   }
 
-  void enter(const std::string& b) {
-    tk({"event", "generate", b, "<Enter>"});
+  // Sends one pointer event to the button and lets Tk handle it.
+  void send(const std::string& b, const char* event) {
+    tk({"event", "generate", b, event});
     update();
   }
-  void leave(const std::string& b) {
-    tk({"event", "generate", b, "<Leave>"});
-    update();
-  }
-  void press(const std::string& b) {
-    tk({"event", "generate", b, "<ButtonPress-1>"});
-    update();
-  }
-  void release(const std::string& b) {
-    tk({"event", "generate", b, "<ButtonRelease-1>"});
-    update();
-  }
+  void enter(const std::string& b) { send(b, "<Enter>"); }
+  void leave(const std::string& b) { send(b, "<Leave>"); }
+  void press(const std::string& b) { send(b, "<ButtonPress-1>"); }
+  void release(const std::string& b) { send(b, "<ButtonRelease-1>"); }
 
   int clicks = 0;
 };
@@ -133,16 +127,26 @@ TEST_F(GlowButtonTest, CallerOptionsReplaceOnlyTheDefaultsTheyName) {
   EXPECT_EQ(cget(make(std::string(CYAN), "white", {{"-width", tcl::Obj(30)}}), "-width"), "30");
 }
 
-// A theme sets the background from outside; the next crossing of the
-// pointer brings back the colours fixed at construction.
-TEST_F(GlowButtonTest, OutsideBackgroundLastsUntilThePointerCrosses) {
+// A theme sets the background, text and active colours from outside; the
+// next crossing of the pointer brings back the background colours fixed at
+// construction and leaves every other option as the theme set it.
+TEST_F(GlowButtonTest, OutsideColoursAndThePointer) {
   const std::string b = make(std::string(PURPLE), "white", {});
-  tk({b, "configure", "-bg", "#dc2626"});
+  tk({b, "configure", "-bg", "#dc2626", "-fg", "#111111", "-activebackground", "#222222", "-activeforeground",
+      "#333333"});
   EXPECT_EQ(cget(b, "-bg"), "#dc2626");
+  const std::vector<std::pair<std::string, std::string>> kept = {
+      {"-fg", "#111111"}, {"-activebackground", "#222222"}, {"-activeforeground", "#333333"}};
   enter(b);
   EXPECT_EQ(cget(b, "-bg"), BLUE);
   leave(b);
   EXPECT_EQ(cget(b, "-bg"), PURPLE);
+  for (const auto& [option, value] : kept) EXPECT_EQ(cget(b, option), value) << option;
+  // The button's own tag holds exactly the two crossing bindings.
+  std::vector<std::string> events;
+  for (const tcl::Obj& e : tk({"bind", b}).elements()) events.push_back(e.str());
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::string>{"<Enter>", "<Leave>"}));
 }
 
 TEST_F(GlowButtonTest, DisabledButtonStillChangesColourButDoesNotClick) {

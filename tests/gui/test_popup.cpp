@@ -174,15 +174,22 @@ TEST_F(Popup, TwoWindowsGrabPassesToTheSecondAndEndsWithIt) {
   EXPECT_EQ(tk({"grab", "current"}).str(), "");
 }
 
-TEST_F(Popup, ReturnKeyCloses) {
-  const std::string win = show("Tuş", "Return kapatır");
-  update();
-  tk({"focus", "-force", win});
-  update();
-  tk({"event", "generate", win, "<Return>"});
-  update();
-  EXPECT_EQ(tk({"winfo", "exists", win}).str(), "0");
-  EXPECT_EQ(tk({"grab", "current"}).str(), "");
+// Return closes the window wherever in it the focus is; the close box is
+// left to the toolkit's default, which destroys the window.
+TEST_F(Popup, ReturnKeyAndCloseBox) {
+  for (const bool on_button : {false, true}) {
+    SCOPED_TRACE(on_button ? "focus on the button" : "focus on the window");
+    const std::string win = show("Tuş", "Return kapatır");
+    update();
+    EXPECT_EQ(tk({"wm", "protocol", win, "WM_DELETE_WINDOW"}).str(), "");
+    const std::string target = on_button ? parts(win).button : win;
+    tk({"focus", "-force", target});
+    update();
+    tk({"event", "generate", target, "<Return>"});
+    update();
+    EXPECT_EQ(tk({"winfo", "exists", win}).str(), "0");
+    EXPECT_EQ(tk({"grab", "current"}).str(), "");
+  }
 }
 
 }  // namespace

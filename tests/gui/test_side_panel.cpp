@@ -126,17 +126,37 @@ TEST_F(SidePanel, ContentNeverNarrowerThan260) {
   EXPECT_EQ(winfo("width", side), winfo("width", canvas));
 }
 
-TEST_F(SidePanel, ScrollRegionFollowsTheContent) {
+// A chosen folder too long for one line wraps inside 245 pixels, left
+// aligned; the content grows and the scroll region with it.  A cancelled
+// dialog changes nothing.
+TEST_F(SidePanel, LongFolderWrapsAndTheScrollRegionFollows) {
+  const std::string button = find_class(side, "Button");
+  ASSERT_FALSE(button.empty());
+  const long long line_height = winfo("reqheight", app().out_label);
   const long long before = winfo("height", side);
-  tall_content();
+  std::string folder = "/srv";
+  for (int i = 0; i < 40; ++i) folder += "/çok_uzun_klasör_adı";
+  app().tk().set_var("::chosen", folder);
+  script("proc tk_chooseDirectory args { return $::chosen }");
+  tk({button, "invoke"});
+  update();
+  EXPECT_EQ(cget(app().out_label, "-text"), folder);
+  EXPECT_EQ(cget(app().out_label, "-justify"), "left");
+  EXPECT_LE(winfo("width", app().out_label), 245 + 2 * 2);
+  EXPECT_GT(winfo("height", app().out_label), 4 * line_height);
+  EXPECT_GT(winfo("height", side), before);
   const std::vector<tcl::Obj> region = tcl::Obj(cget(canvas, "-scrollregion")).elements();
   ASSERT_EQ(region.size(), 4u);
-  EXPECT_GT(winfo("height", side), before);
   EXPECT_EQ(region[3].as_int() - region[1].as_int(), winfo("height", side));
   // The bottom of the content can be scrolled into view.
   tk({canvas, "yview", "moveto", 1});
   update();
   EXPECT_EQ(tcl::Obj(tk({canvas, "yview"}).elements()[1]).as_double(), 1.0);
+
+  script("proc tk_chooseDirectory args { return {} }");
+  tk({button, "invoke"});
+  update();
+  EXPECT_EQ(cget(app().out_label, "-text"), folder);
 }
 
 TEST_F(SidePanel, WheelScrollsWhileThePointerIsOverTheCanvas) {
