@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../app/app.hpp"
+#include "secondary.hpp"
 
 namespace velomir {
 
@@ -50,14 +51,9 @@ void App::show_about() {
   tcl::Interp& t = tk();
   const std::string win = _simple_window("Hakkında • Velomir", 700, 520);
 
-  const std::string header = child_path(win);
-  t.call({"label", header, "-text", "ℹ  Velomir HAKKINDA", "-bg", "#0f766e", "-fg", "white", "-font",
-          font("Segoe UI", 16, "bold"), "-pady", 15});
-  t.call({"pack", header, "-fill", "x"});
+  window_header(t, win, "ℹ  Velomir HAKKINDA", "#0f766e", 15);
 
-  const std::string host = child_path(win);
-  t.call({"frame", host, "-bg", "#f8fafc"});
-  t.call({"pack", host, "-fill", "both", "-expand", 1, "-padx", 22, "-pady", 18});
+  const std::string host = window_host(t, win, 22, 18);
 
   // Each window folds on its own: the buttons' commands share this state,
   // which lives as long as any of them.

@@ -1,12 +1,11 @@
 // secondary.cpp -- the modal secondary window and the licence-terms window.
+#include "secondary.hpp"
+
 #include "../app/app.hpp"
 #include "../app/placement.hpp"
 
 namespace velomir {
 namespace {
-
-// The light background every secondary window starts with.
-constexpr std::string_view kSecondaryBg = "#f8fafc";
 
 // The terms of use shown by the licence window, exactly as written, blank
 // lines at both ends included.
@@ -15,6 +14,20 @@ constexpr std::string_view kLicenseTerms =
     "kullanılabilir.\n\n ";
 
 }  // namespace
+
+void window_header(tcl::Interp& tk, const std::string& win, std::string_view text, std::string_view bg, int pady) {
+  const std::string header = child_path(win);
+  tk.call({"label", header, "-text", text, "-bg", bg, "-fg", "white", "-font", font("Segoe UI", 16, "bold"), "-pady",
+           pady});
+  tk.call({"pack", header, "-fill", "x"});
+}
+
+std::string window_host(tcl::Interp& tk, const std::string& win, int padx, int pady) {
+  const std::string host = child_path(win);
+  tk.call({"frame", host, "-bg", kSecondaryBg});
+  tk.call({"pack", host, "-fill", "both", "-expand", 1, "-padx", padx, "-pady", pady});
+  return host;
+}
 
 std::string App::_simple_window(const std::string& title, int w, int h) {
   tcl::Interp& t = tk();
@@ -50,10 +63,7 @@ void App::show_license() {
   tcl::Interp& t = tk();
   const std::string win = _simple_window("Lisans • Velomir", 620, 400);
 
-  const std::string header = child_path(win);
-  t.call({"label", header, "-text", "◆  Velomir LİSANS", "-bg", "#7c3aed", "-fg", "white", "-font",
-          font("Segoe UI", 16, "bold"), "-pady", 16});
-  t.call({"pack", header, "-fill", "x"});
+  window_header(t, win, "◆  Velomir LİSANS", "#7c3aed", 16);
 
   // The terms take whatever height the header and footer leave.
   const std::string terms = child_path(win);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../app/app.hpp"
+#include "secondary.hpp"
 
 namespace velomir {
 namespace {
@@ -82,24 +83,19 @@ void App::show_settings() {
   tcl::Interp& t = tk();
   const std::string win = _simple_window("Ayarlar • Velomir", 680, 500);
 
-  const std::string header = child_path(win);
-  t.call({"label", header, "-text", "⚙  ARAYÜZ AYARLARI", "-bg", "#2563eb", "-fg", "white", "-font",
-          font("Segoe UI", 16, "bold"), "-pady", 15});
-  t.call({"pack", header, "-fill", "x"});
+  window_header(t, win, "⚙  ARAYÜZ AYARLARI", "#2563eb", 15);
 
-  const std::string host = child_path(win);
-  t.call({"frame", host, "-bg", "#f8fafc"});
-  t.call({"pack", host, "-fill", "both", "-expand", 1, "-padx", 25, "-pady", 20});
+  const std::string host = window_host(t, win, 25, 20);
 
   const std::string heading = child_path(host);
-  t.call({"label", heading, "-text", "Arayüz Rengi", "-bg", "#f8fafc", "-fg", "#0f172a", "-font",
+  t.call({"label", heading, "-text", "Arayüz Rengi", "-bg", kSecondaryBg, "-fg", "#0f172a", "-font",
           font("Segoe UI", 13, "bold")});
   t.call({"pack", heading, "-anchor", "w"});
 
   const std::string hint = child_path(host);
   t.call({"label", hint, "-text",
           "5 açık renk temasından birini seç. Tema ana arayüz ve buton renklerine birlikte uygulanır.", "-bg",
-          "#f8fafc", "-fg", "#64748b", "-font", font("Segoe UI", 10)});
+          kSecondaryBg, "-fg", "#64748b", "-font", font("Segoe UI", 10)});
   t.call({"pack", hint, "-anchor", "w", "-pady", tcl::Obj::list({3, 14})});
 
   for (const Theme& theme : kThemes) theme_row(*this, host, theme);

@@ -2,7 +2,8 @@
 # Takes the screenshots in docs/screenshots/ from a built tree, on a private
 # Xvfb display: main.png, the main window as the program shows itself at
 # start, then one PNG for each step of bin/velomir_screenshot (windows that
-# need the program in a given state).  Builds nothing.
+# need the program in a given state: popup_warn.png, license.png, about.png,
+# settings.png).  Builds nothing.
 # Usage: scripts/screenshot.sh [BUILD-DIR]        (default: build/)
 # Needs xwd (x11-apps), xwininfo (x11-utils), convert (imagemagick), Xvfb.
 set -eu

@@ -1,8 +1,9 @@
 // screenshot_main.cpp -- takes the documentation's screenshots of windows
 // that need the program in a given state.  It builds the main window as the
 // program does, then for each step of kSteps brings the program into that
-// state, captures the main window's part of the screen into <step>.png in
-// the folder given as its argument, and closes what the step opened.
+// state, captures the main window's part of the screen, or the window the
+// step opened, into <step>.png in the folder given as its argument, and
+// closes what the step opened.
 //
 // Runs on the X display in DISPLAY (scripts/screenshot.sh gives it a private
 // Xvfb); needs xwd and ImageMagick's convert.  Exit status 0 when every shot
@@ -26,14 +27,24 @@ namespace {
 
 using velomir::App;
 
-// One shot: its file name (without ".png") and what brings it about.
+// What a shot shows: the main window's rectangle (with whatever lies over
+// it), or just the newest window opened on top of the main window.
+enum class Frame { main, newest };
+
+// One shot: its file name (without ".png"), what brings it about, and what
+// part of the screen it keeps.
 struct Step {
   const char* name;
   std::function<void(App&)> show;
+  Frame frame;
 };
 
 const std::vector<Step> kSteps = {
-    {"popup_warn", [](App& app) { app.popup("Dosya gerekli", "Önce en az bir PNG dosyası ekleyin.", "warn"); }},
+    {"popup_warn", [](App& app) { app.popup("Dosya gerekli", "Önce en az bir PNG dosyası ekleyin.", "warn"); },
+     Frame::main},
+    {"license", [](App& app) { app.show_license(); }, Frame::newest},
+    {"about", [](App& app) { app.show_about(); }, Frame::newest},
+    {"settings", [](App& app) { app.show_settings(); }, Frame::newest},
 };
 
 // Runs a program with `args` (no shell, so no word is ever reinterpreted)
@@ -56,9 +67,18 @@ void settle(velomir::tcl::Interp& t) {
   t.call({"update"});
 }
 
-// Captures the screen within the main window's rectangle into `png`.
-bool capture(velomir::tcl::Interp& t, const std::string& png) {
-  const auto num = [&](const char* what) { return t.call({"winfo", what, "."}).str(); };
+// The newest toplevel under the main window, or the main window itself.
+std::string newest_window(velomir::tcl::Interp& t) {
+  std::string last = ".";
+  for (const velomir::tcl::Obj& w : t.call({"winfo", "children", "."}).elements()) {
+    if (t.call({"winfo", "class", w}).str() == "Toplevel") last = w.str();
+  }
+  return last;
+}
+
+// Captures the screen within the rectangle of window `win` into `png`.
+bool capture(velomir::tcl::Interp& t, const std::string& win, const std::string& png) {
+  const auto num = [&](const char* what) { return t.call({"winfo", what, win}).str(); };
   const std::string crop = num("width") + "x" + num("height") + "+" + num("rootx") + "+" + num("rooty");
   const std::string xwd = png + ".xwd";
   const bool ok = run({"xwd", "-root", "-silent", "-out", xwd}) &&
@@ -91,7 +111,8 @@ int main(int argc, char** argv) {
       step.show(app);
       settle(t);
       const std::string png = folder + "/" + step.name + ".png";
-      if (capture(t, png)) {
+      const std::string win = step.frame == Frame::main ? std::string(".") : newest_window(t);
+      if (capture(t, win, png)) {
         std::printf("screenshot: %s\n", png.c_str());
       } else {
         std::fprintf(stderr, "screenshot: could not write %s\n", png.c_str());

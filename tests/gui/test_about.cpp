@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gui_test.hpp"
+#include "dialog_test.hpp"
 
 namespace velomir::test {
 namespace {
@@ -28,7 +28,7 @@ const Section kSections[] = {
     {"Geliştirici / Marka", "#dc2626", "Velomir, Orvanta için özgün olarak hazırlanmıştır."},
 };
 
-class About : public GuiTest {
+class About : public DialogTest {
  protected:
   // Opens an about window through the program and finds its parts.
   void open() {
@@ -46,18 +46,6 @@ class About : public GuiTest {
       if (tk({"winfo", "class", s}).str() == "Button") buttons.push_back(s);
     }
     ASSERT_EQ(buttons.size(), 5u);
-  }
-  std::vector<std::string> slaves(const std::string& w) {
-    std::vector<std::string> out;
-    for (const tcl::Obj& s : tk({"pack", "slaves", w}).elements()) out.push_back(s.str());
-    return out;
-  }
-  std::string pack_opt(const std::string& w, const std::string& opt) {
-    std::vector<tcl::Obj> info = tk({"pack", "info", w}).elements();
-    for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
-      if (info[i].str() == opt) return info[i + 1].str();
-    }
-    return "<none>";
   }
   void click(std::size_t i) { tk({buttons.at(i), "invoke"}); }
 

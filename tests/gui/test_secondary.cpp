@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "gui_test.hpp"
+#include "dialog_test.hpp"
 #include "placement.hpp"
 
 namespace velomir::test {
 namespace {
 
-class Secondary : public GuiTest {
+class Secondary : public DialogTest {
  protected:
   // Puts the main window's inside at 408,231 with the size 1120x760 (there
   // is no window manager on the test display, so rootx/rooty are exact).
@@ -20,25 +20,23 @@ class Secondary : public GuiTest {
     ASSERT_EQ(tk({"winfo", "width", "."}).as_int(), 1120);
     ASSERT_EQ(tk({"winfo", "height", "."}).as_int(), 760);
   }
-  // The most recently made toplevel under the main window.
-  std::string newest_toplevel() {
-    std::string last;
-    for (const tcl::Obj& c : tk({"winfo", "children", "."}).elements()) {
-      if (tk({"winfo", "class", c}).str() == "Toplevel") last = c.str();
+  // The main window's button showing `text` ("" when there is none).
+  std::string main_button(const std::string& text, const std::string& under = ".") {
+    for (const tcl::Obj& c : tk({"winfo", "children", under}).elements()) {
+      if (tk({"winfo", "toplevel", c}).str() != ".") continue;
+      if (tk({"winfo", "class", c}).str() == "Button" && cget(c.str(), "-text") == text) return c.str();
+      const std::string found = main_button(text, c.str());
+      if (!found.empty()) return found;
     }
-    return last;
+    return {};
   }
-  std::string pack_opt(const std::string& w, const std::string& opt) {
-    std::vector<tcl::Obj> info = tk({"pack", "info", w}).elements();
-    for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
-      if (info[i].str() == opt) return info[i + 1].str();
+  // A mouse click as the toolkit delivers it: the pointer enters, presses
+  // and releases, so a grab elsewhere filters it out.
+  void click(const std::string& w) {
+    for (const char* e : {"<Enter>", "<ButtonPress-1>", "<ButtonRelease-1>"}) {
+      tk({"event", "generate", w, e, "-x", 5, "-y", 5});
     }
-    return "<none>";
-  }
-  std::vector<std::string> slaves(const std::string& w) {
-    std::vector<std::string> out;
-    for (const tcl::Obj& s : tk({"pack", "slaves", w}).elements()) out.push_back(s.str());
-    return out;
+    update();
   }
 };
 
@@ -88,6 +86,21 @@ TEST_F(Secondary, IsModalLightTransientAndShown) {
   EXPECT_EQ(cget(win, "-bg"), "#f8fafc");
   EXPECT_EQ(tk({"wm", "transient", win}).str(), ".");
   EXPECT_EQ(tk({"wm", "state", win}).str(), "normal");
+  // Left to the toolkit's defaults: resizable, no size limits, no icon, no
+  // close handler, no key binding.
+  const struct {
+    std::vector<tcl::Obj> query;
+    const char* value;
+  } defaults[] = {
+      {{"wm", "resizable", win}, "1 1"}, {{"wm", "minsize", win}, "1 1"}, {{"wm", "iconbitmap", win}, ""},
+      {{"wm", "protocol", win}, ""},     {{"bind", win}, ""},
+  };
+  for (const auto& d : defaults) {
+    EXPECT_EQ(app().tk().call(d.query).str(), d.value) << d.query[1].str();
+  }
+  tk({"toplevel", ".plain"});
+  EXPECT_EQ(tk({"wm", "maxsize", win}).str(), tk({"wm", "maxsize", ".plain"}).str());
+  tk({"destroy", ".plain"});
   EXPECT_EQ(tk({"grab", "current"}).str(), win);
   EXPECT_EQ(tk({"grab", "status", win}).str(), "local");
   update();
@@ -153,6 +166,38 @@ TEST_F(Secondary, LicenceWindowTexts) {
   EXPECT_EQ(tk({"winfo", "width", footer}).as_int(), 900);
   EXPECT_EQ(tk({"winfo", "y", footer}).as_int() + tk({"winfo", "height", footer}).as_int(), 450);
   EXPECT_EQ(cget(terms, "-wraplength"), "550");
+}
+
+TEST_F(Secondary, AMessageWindowOverASecondaryWindowLeavesNoGrabBehind) {
+  const std::string licence = main_button("◆  LİSANS");
+  ASSERT_FALSE(licence.empty());
+  update();
+  click(licence);
+  const std::string first = newest_toplevel();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(tk({"wm", "title", first}).str(), "Lisans • Velomir");
+
+  // Under the secondary window's grab the main window ignores the mouse.
+  click(licence);
+  EXPECT_EQ(newest_toplevel(), first);
+
+  // A closing summary takes the grab; once it is closed nobody holds one.
+  app().popup("Dönüşüm tamamlandı", "1 dosya başarıyla dönüştürüldü.", "info");
+  const std::string message = newest_toplevel();
+  EXPECT_EQ(tk({"grab", "current"}).str(), message);
+  tk({"destroy", message});
+  update();
+  EXPECT_EQ(tk({"grab", "current"}).str(), "");
+  EXPECT_EQ(tk({"winfo", "exists", first}).as_int(), 1);
+
+  // So the main window answers the mouse again: a second licence window
+  // opens beside the first and takes the grab.
+  click(licence);
+  const std::string second = newest_toplevel();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(tk({"wm", "title", second}).str(), "Lisans • Velomir");
+  EXPECT_EQ(tk({"grab", "current"}).str(), second);
+  EXPECT_EQ(tk({"winfo", "exists", first}).as_int(), 1);
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // test_themes.cpp -- the appearance window and the colour themes, applied
 // through its real "UYGULA" buttons over the real main window.
+#include <stdlib.h>
+
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "gui_test.hpp"
+#include "dialog_test.hpp"
 
 namespace velomir::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct ThemeRow {
   const char* name;
@@ -31,7 +37,7 @@ struct Widget {
 };
 using Snapshot = std::map<std::string, Widget>;
 
-class Themes : public GuiTest {
+class Themes : public DialogTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
@@ -94,26 +100,6 @@ class Themes : public GuiTest {
     }
   }
 
-  // The newest toplevel under the main window.
-  std::string newest_toplevel() {
-    std::string last;
-    for (const tcl::Obj& c : tk({"winfo", "children", "."}).elements()) {
-      if (tk({"winfo", "class", c}).str() == "Toplevel") last = c.str();
-    }
-    return last;
-  }
-  std::vector<std::string> slaves(const std::string& w) {
-    std::vector<std::string> out;
-    for (const tcl::Obj& s : tk({"pack", "slaves", w}).elements()) out.push_back(s.str());
-    return out;
-  }
-  std::string pack_opt(const std::string& w, const std::string& opt) {
-    std::vector<tcl::Obj> info = tk({"pack", "info", w}).elements();
-    for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
-      if (info[i].str() == opt) return info[i + 1].str();
-    }
-    return "<none>";
-  }
 
   // The appearance window's parts, found by their place in the packing.
   struct Settings {
@@ -339,16 +325,34 @@ TEST_F(Themes, TwoThemesInARowLeaveOnlyTheSecond) {
 }
 
 TEST_F(Themes, DuringABatchTheConvertButtonStaysDisabled) {
-  tk({app().convert_btn, "configure", "-state", "disabled"});
+  char tmpl[] = "/tmp/velomir-themes-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  const fs::path src = dir / "a.png";
+  const std::string img = tk({"image", "create", "photo", "-width", 8, "-height", 8}).str();
+  tk({img, "put", "#3366cc", "-to", 0, 0, 8, 8});
+  tk({img, "write", src.string(), "-format", "png"});
+  app()._add_paths({src.string()});
+
   const Settings s = open_settings();
+  tk({app().convert_btn, "invoke"});
+  // The batch cannot end before the event loop runs again: the worker waits
+  // for the GUI thread's answers and its closing steps are posted to it.
+  ASSERT_EQ(cget(app().convert_btn, "-state"), "disabled");
   choose(s, kLavanta);
   EXPECT_EQ(cget(app().convert_btn, "-state"), "disabled");
   EXPECT_EQ(cget(app().convert_btn, "-bg"), "#dc2626");
   EXPECT_EQ(cget(app().convert_btn, "-fg"), "white");
   EXPECT_EQ(cget(app().convert_btn, "-activebackground"), "#b91c1c");
-  // The batch ends: enabling it changes no colour.
-  tk({app().convert_btn, "configure", "-state", "normal"});
+
+  // The batch ends: enabling the button again changes no colour.
+  EXPECT_TRUE(wait_until([&] { return cget(app().convert_btn, "-state") == "normal"; }));
+  EXPECT_TRUE(fs::exists(dir / "a.webp"));
   EXPECT_EQ(cget(app().convert_btn, "-bg"), "#dc2626");
+  EXPECT_EQ(cget(app().convert_btn, "-fg"), "white");
+  EXPECT_EQ(cget(app().convert_btn, "-activebackground"), "#b91c1c");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST_F(Themes, OpenSecondaryWindowsTakeTheThemeLaterOnesDoNot) {
@@ -388,19 +392,36 @@ TEST_F(Themes, OpenSecondaryWindowsTakeTheThemeLaterOnesDoNot) {
   EXPECT_EQ(cget(parts[2], "-fg"), "#6d28d9");
 }
 
-TEST_F(Themes, AWidgetThatRefusesTheThemeIsSkipped) {
-  // Widgets whose class names promise options they lack: a frame posing as
-  // a label has no -fg, a themed button posing as a button has no -bg.
-  tk({"frame", ".odd", "-class", "Label", "-bg", "#123456"});
-  tk({"label", ".odd.inner", "-bg", "#123456"});
-  tk({"ttk::button", ".oddbutton", "-class", "Button"});
-  tk({"label", ".after", "-bg", "#123456"});
+TEST_F(Themes, WidgetsOutsideTheThreeClassesOrRefusingTheThemeAreSkipped) {
+  struct Odd {
+    const char* make;   // the test's own Tk command
+    const char* path;   // checked afterwards ("" for none)
+    const char* bg;     // its background after the theme
+  };
+  const Odd odds[] = {
+      // A frame posing as a label has no -fg: the failed configure changes
+      // nothing, and its children are still walked.
+      {"frame .odd -class Label -bg #123456", ".odd", "#123456"},
+      {"label .odd.inner -bg #123456", ".odd.inner", "#d1fae5"},
+      // A themed button posing as a button has no -bg at all.
+      {"ttk::button .oddbutton -class Button", "", ""},
+      // Class names match exactly, case included.
+      {"frame .lower -class frame -bg #123456", ".lower", "#123456"},
+      {"label .lower.inner -bg #123456", ".lower.inner", "#d1fae5"},
+      {"frame .upper -class LABEL -bg #123456", ".upper", "#123456"},
+      {"frame .near -class Buttons -bg #123456", ".near", "#123456"},
+      // The walk goes on past all of them.
+      {"label .after -bg #123456", ".after", "#d1fae5"},
+  };
+  for (const Odd& o : odds) script(o.make);
 
   const Settings s = open_settings();
   choose(s, kNane);
-  EXPECT_EQ(cget(".odd", "-bg"), "#123456");  // a failed configure changes nothing
-  EXPECT_EQ(cget(".odd.inner", "-bg"), "#d1fae5");
-  EXPECT_EQ(cget(".after", "-bg"), "#d1fae5");
+  for (const Odd& o : odds) {
+    if (*o.path) {
+      EXPECT_EQ(cget(o.path, "-bg"), o.bg) << o.make;
+    }
+  }
   EXPECT_EQ(cget(app().convert_btn, "-bg"), "#dc2626");
 }
 
