@@ -1,23 +1,31 @@
 #!/bin/sh
-# Times the program's conversion of large pictures against cwebp with the same
-# settings, on the same files in the same run, and the GUI thread's timer
-# lateness during a batch.  Prints Markdown tables (see bench/README.md).
+# Builds the benchmarks (Release, in a build folder of their own), then times
+# the program's conversion of large pictures against cwebp on the same files
+# in the same run, and measures how late the GUI thread's timers run during a
+# batch.  Prints Markdown tables (see bench/README.md).
 #
-#   bench/run.sh <build-dir> [work-dir] [runs]
+#   bench/run.sh [runs]
 #
-# <build-dir> is a configured and built tree (its bin/ holds the bench
-# programs); work-dir (default /tmp/velomir-bench) receives the pictures and
-# outputs; each measurement is made `runs` times (default 5), the program and
-# cwebp alternating, and the median is reported.  Needs cwebp (Debian webp),
-# /usr/bin/time (Debian time) and, for the GUI part, Xvfb.
+# Each measurement is made `runs` times (default 3), the program and the two
+# cwebp variants taking turns, and the median is reported (peak memory: the
+# largest of the runs).  Environment:
+#   VELOMIR_BENCH_BUILD  build folder (default <repo>/build-bench)
+#   VELOMIR_BENCH_WORK   pictures and outputs (default /tmp/velomir-bench)
+# Needs cmake, ninja, cwebp (Debian webp), /usr/bin/time (Debian time) and
+# Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
-work=${2:-/tmp/velomir-bench}
-runs=${3:-5}
+build=${VELOMIR_BENCH_BUILD:-$root/build-bench}
+work=${VELOMIR_BENCH_WORK:-/tmp/velomir-bench}
+runs=${1:-3}
 bin=$build/bin
-mkdir -p "$work/pics" "$work/out"
 
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELOMIR_BUILD_BENCH=ON -DVELOMIR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 4 --target velomir_make_pictures velomir_bench_convert velomir_bench_gui \
+  >"$work.build.log" 2>&1 || { cat "$work.build.log" >&2; exit 1; }
+
+mkdir -p "$work/pics" "$work/out"
 for p in photo alpha screen; do
   [ -s "$work/pics/$p.png" ] || { "$bin/velomir_make_pictures" "$work/pics"; break; }
 done
@@ -34,41 +42,44 @@ measure() {
     "$work/time.txt" >>"$out"
 }
 
-# The median of column $2 of file $1; the maximum for the memory column.
 median() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 maximum() { awk -v c="$2" '{ print $c }' "$1" | sort -n | tail -n 1; }
 
-echo "| picture | mode | velomir wall ms | cwebp wall ms | wall ratio | velomir CPU ms | cwebp CPU ms | CPU ratio | velomir peak MB | cwebp peak MB | memory ratio | same bytes |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+echo "Conversion of one file (read, decode, encode, write), median of $runs runs."
+echo "cwebp -mt has the program's settings exactly (thread_level 1); cwebp 1t is the same without -mt."
+echo
+echo "| picture | mode | velomir ms | cwebp -mt ms | ratio | cwebp 1t ms | ratio 1t | velomir CPU ms | cwebp -mt CPU ms | velomir peak MB | cwebp -mt peak MB | memory ratio | same bytes |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
 for p in photo alpha screen; do
   src="$work/pics/$p.png"
   for mode in lossy lossless; do
     if [ "$mode" = lossy ]; then
-      set -- -q 85 -m 6 -mt -alpha_q 100
+      set -- -q 85 -m 6 -alpha_q 100
     else
-      set -- -lossless -exact -q 80 -m 6 -mt
+      set -- -lossless -exact -q 80 -m 6 -alpha_q 100
     fi
-    ours="$work/ours.txt"; ref="$work/ref.txt"
-    : >"$ours"; : >"$ref"
+    ours="$work/ours.txt"; mt="$work/mt.txt"; one="$work/one.txt"
+    : >"$ours"; : >"$mt"; : >"$one"
     i=0
     while [ $i -lt "$runs" ]; do
       measure "$ours" "$bin/velomir_bench_convert" "$mode" "$src" "$work/out/$p.$mode.velomir.webp"
-      measure "$ref" cwebp -quiet "$@" "$src" -o "$work/out/$p.$mode.cwebp.webp"
+      measure "$mt" cwebp -quiet -mt "$@" "$src" -o "$work/out/$p.$mode.cwebp.webp"
+      measure "$one" cwebp -quiet "$@" "$src" -o "$work/out/$p.$mode.cwebp1.webp"
       i=$((i + 1))
     done
     same=no
     cmp -s "$work/out/$p.$mode.velomir.webp" "$work/out/$p.$mode.cwebp.webp" && same=yes
-    ow=$(median "$ours" 1); rw=$(median "$ref" 1)
-    oc=$(median "$ours" 2); rc=$(median "$ref" 2)
-    om=$(maximum "$ours" 3); rm_=$(maximum "$ref" 3)
-    awk -v p="$p" -v m="$mode" -v ow="$ow" -v rw="$rw" -v oc="$oc" -v rc="$rc" -v om="$om" -v rm="$rm_" -v s="$same" \
-      'BEGIN { printf "| %s | %s | %d | %d | %.3f | %d | %d | %.3f | %.1f | %.1f | %.3f | %s |\n",
-               p, m, ow, rw, ow / rw, oc, rc, oc / rc, om / 1024, rm / 1024, om / rm, s }'
+    awk -v p="$p" -v m="$mode" -v s="$same" \
+      -v ow="$(median "$ours" 1)" -v mw="$(median "$mt" 1)" -v sw="$(median "$one" 1)" \
+      -v oc="$(median "$ours" 2)" -v mc="$(median "$mt" 2)" \
+      -v om="$(maximum "$ours" 3)" -v mm="$(maximum "$mt" 3)" \
+      'BEGIN { printf "| %s | %s | %d | %d | %.3f | %d | %.3f | %d | %d | %.1f | %.1f | %.3f | %s |\n",
+               p, m, ow, mw, ow / mw, sw, ow / sw, oc, mc, om / 1024, mm / 1024, om / mm, s }'
   done
 done
 
 echo
-echo "GUI thread during a batch of the three pictures (10 ms after-timer, lateness):"
+echo "GUI thread during a batch of the three pictures (10 ms after-timer; lateness = actual - asked):"
 for mode in lossy lossless; do
   echo
   echo "$mode:"

@@ -14,7 +14,11 @@
 // the App closes the bridge before it goes, after which none of them runs.
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -65,11 +69,16 @@ bool ask_bool(const BatchContext& ctx, std::string_view name) {
 }
 
 // The scale writes whole numbers; a real number is truncated toward zero,
-// as the quality label reads it.
+// as the quality label reads it.  A value no int can hold fails the file
+// (the encoder would refuse it anyway) instead of reaching the conversion.
 int ask_quality(const BatchContext& ctx) {
   double value = 0;
   ctx.bridge->ask([&] { value = ctx.app->tk().get_var(kVarQuality).as_double(); });
-  return static_cast<int>(std::trunc(value));
+  value = std::trunc(value);
+  if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())) {
+    throw std::out_of_range("quality out of range");
+  }
+  return static_cast<int>(value);
 }
 
 // ---- Postings (worker side) --------------------------------------------

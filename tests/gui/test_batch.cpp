@@ -328,11 +328,40 @@ TEST_F(Batch, FailingFileAmidGoodOnesKeepsItsOldWebp) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.png", "a.webp", "bad.png", "bad.webp", "c.png", "c.webp"}));
 }
 
-TEST_F(Batch, UnusableOutputFolderFailsEveryFile) {
-  const fs::path a = png("a.png");
-  const fs::path b = png("b.png", 96, 64, 2);
-  std::ofstream(at("plain-file")) << "x";
-  tk({"set", std::string(kVarOutputDir), at("plain-file").string()});
+// ---- Output folders and files that cannot be used --------------------------
+
+struct OutputFailureCase {
+  const char* name;
+  // Prepares the test's folder and returns the output folder to choose.
+  std::string (*prepare)(const fs::path& root);
+};
+
+void PrintTo(const OutputFailureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string plain_file(const fs::path& root) {
+  std::ofstream(root / "plain-file") << "x";
+  return (root / "plain-file").string();
+}
+
+const OutputFailureCase kOutputFailures[] = {
+    {"FolderNamesAFile", plain_file},
+    {"FolderBelowAFile", [](const fs::path& root) { return plain_file(root) + "/sub"; }},
+    // A folder that exists but takes no new file, whoever asks (also root).
+    {"FolderTakesNoFile", [](const fs::path&) { return std::string("/proc"); }},
+    {"OutputNameIsAFolder",
+     [](const fs::path& root) {
+       fs::create_directories(root / "out/a.webp");
+       fs::create_directories(root / "out/b.webp");
+       return (root / "out").string();
+     }},
+};
+
+class BatchOutputFailure : public Batch, public ::testing::WithParamInterface<OutputFailureCase> {};
+
+TEST_P(BatchOutputFailure, FailsEveryFileAndLeavesNothing) {
+  const fs::path a = png("src/a.png");
+  const fs::path b = png("src/b.png", 96, 64, 2);
+  tk({"set", std::string(kVarOutputDir), GetParam().prepare(root_)});
   queue({a, b});
   convert();
   ASSERT_TRUE(finished());
@@ -340,8 +369,20 @@ TEST_F(Batch, UnusableOutputFolderFailsEveryFile) {
   EXPECT_EQ(row_state(b), "Hata");
   ASSERT_EQ(popups().size(), 1u);
   EXPECT_EQ(popups()[0].message, "0 dosya başarıyla dönüştürüldü.  2 hata.");
-  EXPECT_FALSE(fs::exists(at("a.webp")));
+  EXPECT_EQ(statuses_.at(statuses_.size() - 2), "2/2 • 0 başarılı • 2 hata");
+  // No WebP and no temporary file anywhere in the test's folder.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root_)) {
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root_).string());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> expected = {"src/a.png", "src/b.png"};
+  if (fs::exists(root_ / "plain-file")) expected.insert(expected.begin(), "plain-file");
+  EXPECT_EQ(files, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchOutputFailure, ::testing::ValuesIn(kOutputFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Batch, SourceEmptiedAfterDecodingFailsWithoutCounting) {
   // No reduction exists against an empty source: the file is a failure
@@ -433,6 +474,121 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"Lossless", "velomir_lossless", 1, settings(true, 0, false)},
                       OptionCase{"KeepMetadata", "velomir_keep_metadata", 1, settings(false, 85, true)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Which option variables the worker reads for one file, and when: the
+// output folder before the picture is opened, the save settings only once it
+// is decoded, and the quality only in lossy mode.  Every read the GUI thread
+// answers goes through Tcl, so a read trace sees each one.
+struct ReadCase {
+  const char* name;
+  bool lossless;
+  bool output_folder_chosen;
+  std::vector<std::string> before_decode;
+  std::vector<std::string> after_decode;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kOut(kVarOutputDir), kLossless(kVarLossless), kQuality(kVarQuality),
+    kKeep(kVarKeepMetadata);
+
+const ReadCase kReadCases[] = {
+    {"LossyBesideTheSource", false, false, {kOut}, {kLossless, kQuality, kKeep}},
+    {"LosslessBesideTheSource", true, false, {kOut}, {kLossless, kKeep}},
+    // A chosen folder is read a second time.
+    {"LossyToAChosenFolder", false, true, {kOut, kOut}, {kLossless, kQuality, kKeep}},
+    {"LosslessToAChosenFolder", true, true, {kOut, kOut}, {kLossless, kKeep}},
+};
+
+class BatchReads : public Batch, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(BatchReads, EachOptionIsReadAtItsPoint) {
+  const ReadCase& c = GetParam();
+  const fs::path a = png("a.png");
+  tk({"set", kLossless, c.lossless ? 1 : 0});
+  if (c.output_folder_chosen) tk({"set", kOut, at("out").string()});
+  std::vector<std::string> reads;
+  const tcl::Obj log = app().tk().command([&reads](tcl::Args args) -> tcl::Obj {
+    reads.push_back(tcl::Obj(args[0]).str());
+    return {};
+  });
+  for (const std::string& v : {kOut, kLossless, kQuality, kKeep}) {
+    tk({"trace", "add", "variable", v, "read", tcl::Obj::list({log})});
+  }
+  queue({a});
+  convert(true);
+  ASSERT_TRUE(reached(1));
+  EXPECT_EQ(reads, c.before_decode);
+  gate_->release();
+  ASSERT_TRUE(finished());
+  std::vector<std::string> all = c.before_decode;
+  all.insert(all.end(), c.after_decode.begin(), c.after_decode.end());
+  EXPECT_EQ(reads, all);
+  EXPECT_TRUE(fs::exists(c.output_folder_chosen ? at("out/a.webp") : at("a.webp")));
+  EXPECT_NE(row_state(a), "Hata");
+  for (const std::string& v : {kOut, kLossless, kQuality, kKeep}) {
+    tk({"trace", "remove", "variable", v, "read", tcl::Obj::list({log})});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchReads, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Batch, SameStemFromTwoFoldersLaterReplacesEarlier) {
+  const fs::path x = png("x/p.png", 96, 64, 1);
+  const fs::path y = png("y/p.png", 160, 90, 2);
+  tk({"set", std::string(kVarOutputDir), at("out").string()});
+  queue({x, y});
+  convert(true);
+  ASSERT_TRUE(reached(1));
+  gate_->release();
+  ASSERT_TRUE(reached(2));
+  // x is done: its WebP carries the shared name until y replaces it.
+  const fs::path dst = at("out/p.webp");
+  ASSERT_EQ(read_bytes(dst), expected_webp(x, lossy(85)));
+  const std::int64_t wx = size_of(dst);
+  gate_->release();
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(read_bytes(dst), expected_webp(y, lossy(85)));
+  const std::int64_t wy = size_of(dst);
+  ASSERT_NE(wx, wy);
+  // Each row and the totals hold each file's own output as it was written.
+  EXPECT_EQ(row_state(x), result_text(size_of(x), wx));
+  EXPECT_EQ(row_state(y), result_text(size_of(y), wy));
+  ASSERT_EQ(popups().size(), 1u);
+  EXPECT_EQ(popups()[0].message, summary_text(2, 0, size_of(x) + size_of(y), wx + wy));
+}
+
+TEST_F(Batch, OutputNameIsTheStemAndWebp) {
+  struct NameCase {
+    const char* source;
+    const char* output;
+  };
+  const NameCase cases[] = {
+      {"photo.PNG", "photo.webp"},
+      {".png", ".png.webp"},  // a leading dot begins no extension
+      {"a.b.png", "a.b.webp"},
+  };
+  std::vector<fs::path> sources;
+  std::vector<std::string> expected;
+  unsigned seed = 1;
+  for (const NameCase& c : cases) {
+    sources.push_back(png(c.source, 48, 32, seed++));
+    expected.push_back(c.source);
+    expected.push_back(c.output);
+  }
+  queue(sources);
+  convert();
+  ASSERT_TRUE(finished());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(read_bytes(at(cases[i].output)), expected_webp(sources[i], lossy(85))) << cases[i].source;
+  }
+}
 
 TEST_F(Batch, OutputFolderChosenDuringABatchAppliesFromTheNextFile) {
   const fs::path a = png("src/a.png", 96, 64, 1);

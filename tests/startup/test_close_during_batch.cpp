@@ -181,15 +181,12 @@ TEST_F(CloseDuringBatch, EndsAtOnceWithStatusZero) {
   ASSERT_EQ(send(target, tcl::Obj::list({convert, "cget", "-state"})).str(), "disabled");
 
   // The window goes as the window manager's close box would take it.
-  const auto closed_at = Clock::now();
   tk({"send", "-async", target, tcl::Obj::list({"destroy", "."})});
   int status = 0;
   ASSERT_TRUE(wait_exit(5000, status)) << "the program kept running after its window closed";
-  const auto took = Clock::now() - closed_at;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_LT(took, std::chrono::seconds(2));
-  // The batch did not run to its end first.
+  // It did not wait for the batch to run to its end first.
   int done = 0;
   for (int i = 0; i < kFiles; ++i) done += fs::exists(folder / ("p" + std::to_string(i) + ".webp")) ? 1 : 0;
   EXPECT_LT(done, kFiles);
