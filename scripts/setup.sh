@@ -3,7 +3,7 @@
 # Does nothing when every one of them is present already.
 set -eu
 PACKAGES="
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tkdnd libx11-dev
   libspng-dev libwebp-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   googletest libgtest-dev webp
