@@ -2,10 +2,10 @@
 // folders beside the executable, and, with the drop layer, tkdnd.
 #include <tk.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "app.hpp"
+#include "core/paths.hpp"
 #include "platform.hpp"
 #include "startup.hpp"
 
@@ -15,11 +15,6 @@ namespace {
 [[noreturn]] void throw_interp_error(Tcl_Interp* interp, const std::string& what) {
   std::string detail = tcl::Obj(Tcl_GetObjResult(interp)).str();
   throw std::runtime_error(what + ": " + detail);
-}
-
-bool is_directory(const std::string& p) {
-  std::error_code ec;
-  return std::filesystem::is_directory(std::filesystem::path(p), ec);
 }
 
 }  // namespace
@@ -58,8 +53,7 @@ void BaseTk::load_tkdnd() {
     tk_.call({"lappend", "auto_path", folder});
     // Register this copy first, so that a tkdnd installed elsewhere on the
     // system never stands in for a missing or broken one.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / "pkgIndex.tcl", ec)) {
+    if (!is_regular_file(platform::join(folder, "pkgIndex.tcl"))) {
       throw tcl::Error("no tkdnd package in " + folder);
     }
     tk_.call({"apply", "{dir} {source [file join $dir pkgIndex.tcl]}", folder});

@@ -3,17 +3,30 @@
 
 file(GLOB VELOMIR_GUI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/convert/*.cpp ${CMAKE_SOURCE_DIR}/dialogs/*.cpp)
-list(FILTER VELOMIR_GUI_SOURCES EXCLUDE REGEX "(_win\\.cpp|/app/main\\.cpp)$")
+if(WIN32)
+  list(FILTER VELOMIR_GUI_SOURCES EXCLUDE REGEX "(_linux\\.cpp|/app/main\\.cpp)$")
+else()
+  list(FILTER VELOMIR_GUI_SOURCES EXCLUDE REGEX "(_win\\.cpp|/app/main\\.cpp)$")
+endif()
 
 add_library(velomir_gui_lib STATIC ${VELOMIR_GUI_SOURCES})
 target_include_directories(velomir_gui_lib PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/convert)
-target_link_libraries(velomir_gui_lib PUBLIC velomir_core PkgConfig::TCLTK PkgConfig::X11 Threads::Threads)
+target_link_libraries(velomir_gui_lib PUBLIC velomir_core PkgConfig::TCLTK Threads::Threads)
+if(NOT WIN32)
+  target_link_libraries(velomir_gui_lib PUBLIC PkgConfig::X11)
+endif()
 if(VELOMIR_WITH_DND)
   target_compile_definitions(velomir_gui_lib PUBLIC VELOMIR_WITH_DND)
 endif()
 
 add_executable(velomir_gui ${CMAKE_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(velomir_gui PRIVATE velomir_gui_lib)
+
+# Windows: GUI subsystem, resources, its own folder layout and tests.
+if(WIN32)
+  include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
+  return()
+endif()
 
 # What start-up reads beside the executable: copies of the system's Tcl and
 # Tk script libraries, the tkdnd package, and the window icon.

@@ -19,6 +19,7 @@
 namespace velomir {
 namespace {
 
+#if !defined(_WIN32) && !defined(__APPLE__)
 // Reads one UTF-8 sequence of `s` at `i`; returns its code point and moves
 // `i` past it, or returns -1 (leaving `i` alone) when the bytes there are
 // no valid UTF-8: a bad lead byte, a missing continuation byte, an overlong
@@ -90,6 +91,7 @@ std::string restore_dropped_name(const std::string& utf8) {
   if (!any_high || !is_valid_utf8(bytes)) return utf8;
   return bytes;
 }
+#endif
 
 // The status text after an add: the whole queue's length and " PNG hazır".
 std::string ready_text(std::size_t count) { return std::to_string(count) + " PNG hazır"; }

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # check_windows.sh -- checks with mingw-w64 what Linux can check of the Windows build.
 #
+# Without an argument:
 #   1. compiles resources/velomir.rc with windres and reads the result back:
 #      the icon group, the version resource and the manifest;
 #   2. compiles (no link) each Windows-only translation unit in WINDOWS_TUS.
+# With the path of a built velomir_gui.exe, checks that executable instead:
+#   1. the same resource checks, on the resources read back from the exe,
+#      and its icon images once more as wrestool and icotool (icoutils) see
+#      them;
+#   2. the GUI subsystem, and that every DLL it imports is either a system
+#      DLL or lies beside it (so does every DLL those import in turn).
 #
 # Everything it writes goes to a temporary folder outside the source tree, which
 # is removed at the end (set VELOMIR_KEEP_TMP=1 to keep it).  Exits non-zero on
 # the first failure; prints "windows check: ok" when all is well.
 #
-# usage: scripts/check_windows.sh
+# usage: scripts/check_windows.sh [path/to/velomir_gui.exe]
 
 set -euo pipefail
 shopt -s nullglob
@@ -64,12 +71,21 @@ fi
 
 # --- Resources ------------------------------------------------------------------
 
-echo "== resources: $windres resources/velomir.rc"
-"$windres" resources/velomir.rc -O coff -o "$tmp/velomir.res" || fail "windres could not compile resources/velomir.rc"
+exe=${1:-}
+if [ -n "$exe" ]; then
+  [ -f "$exe" ] || fail "$exe: no such file"
+  echo "== resources of $exe"
+  compiled=$exe
+else
+  echo "== resources: $windres resources/velomir.rc"
+  "$windres" resources/velomir.rc -O coff -o "$tmp/velomir.res" || fail "windres could not compile resources/velomir.rc"
+  compiled=$tmp/velomir.res
+fi
 
-# windres turns its own output back into resource-script text: the version
-# resource comes back as VALUE lines and the manifest as quoted lines.
-"$windres" -J coff -i "$tmp/velomir.res" -O rc -o "$tmp/readback.rc" || fail "windres could not read back velomir.res"
+# windres turns compiled resources (a .res file or an executable) back into
+# resource-script text: the version resource comes back as VALUE lines and
+# the manifest as quoted lines.
+"$windres" -J coff -i "$compiled" -O rc -o "$tmp/readback.rc" || fail "windres could not read back $compiled"
 
 # The icon group: one line per image, "\WWW\HHH\000\000", planes, bits, ...
 # with width and height as octal escapes (0 meaning 256).
@@ -131,6 +147,46 @@ if command -v python3 >/dev/null; then
   python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$tmp/manifest.xml" ||
     fail "manifest is not well-formed XML"
   echo "  well-formed XML"
+fi
+
+if [ -n "$exe" ]; then
+  # The icon group as icoutils reads it from the executable.
+  wrestool -x -t 14 "$exe" >"$tmp/group.ico" || fail "wrestool finds no icon group in $exe"
+  listed=$(icotool -l "$tmp/group.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=\([0-9]*\).*/\1x\2\/\3/p' | tr '\n' ' ')
+  echo "icotool: ${listed% }"
+  [ "${listed% }" = "${icons% }" ] || fail "icotool lists other icon images than windres: $listed"
+
+  objdump=x86_64-w64-mingw32-objdump
+  "$objdump" -p "$exe" >"$tmp/headers.txt" || fail "$objdump cannot read $exe"
+  grep -qE '^Subsystem[[:space:]]+0*2[[:space:]]+\(Windows GUI\)' "$tmp/headers.txt" ||
+    fail "$exe is not a GUI-subsystem program"
+  echo "subsystem: Windows GUI"
+  # Imports, followed through the DLLs beside the executable.
+  folder=$(dirname "$exe")
+  seen=" "
+  todo=$(basename "$exe")
+  while [ -n "$todo" ]; do
+    set -- $todo
+    file=$1
+    shift
+    todo="$*"
+    for dll in $("$objdump" -p "$folder/$file" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+      lower=$(tr 'A-Z' 'a-z' <<<"$dll")
+      case "$seen" in *" $lower "*) continue ;; esac
+      seen="$seen$lower "
+      if [ -f "$folder/$dll" ]; then
+        todo="$todo $dll"
+        echo "  $file needs $dll: beside it"
+      elif [ -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$lower" ] ||
+           [ -f "/usr/lib/wine/x86_64-windows/$lower" ] || [[ "$lower" == api-ms-win-* ]]; then
+        echo "  $file needs $dll: a system DLL"
+      else
+        fail "$file needs $dll, which is neither a system DLL nor beside it"
+      fi
+    done
+  done
+  echo "windows check: ok"
+  exit 0
 fi
 
 # --- Windows-only translation units ---------------------------------------------

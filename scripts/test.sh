@@ -1,7 +1,9 @@
 #!/bin/sh
 # Sets up, builds and runs every test: the normal build, then the same tests
 # under AddressSanitizer+UBSan and the threading tests under ThreadSanitizer,
-# then the Windows resource and compile check.
+# then the fuzzers for a bounded time (scripts/fuzz.sh), then the Windows
+# resource and compile check, the Windows build (scripts/windows/build.sh)
+# and its tests under Wine (scripts/windows/test.sh).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -29,6 +31,10 @@ if [ "${VELOMIR_QUICK:-0}" != "1" ]; then
     run_suite "$build-tsan" -DVELOMIR_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -- -L thread
   echo "== start-up and drop tests of the build without the drop layer"
   run_suite "$build-nodnd" -DVELOMIR_WITH_DND=OFF -- -R "Startup|DropLayer|Drop|MainWindow"
-  echo "== Windows check"
+  echo "== fuzzing"
+  VELOMIR_FUZZ_BUILD_DIR="$build-fuzz" "$root/scripts/fuzz.sh"
+  echo "== Windows build and Wine tests"
   "$root/scripts/check_windows.sh"
+  "$root/scripts/windows/build.sh"
+  VELOMIR_LINUX_BUILD_DIR=$build "$root/scripts/windows/test.sh"
 fi
