@@ -16,7 +16,7 @@ run_suite() {  # build dir, cmake args..., then ctest args after "--"
   [ $# -gt 0 ] && shift
   # shellcheck disable=SC2086
   VELOMIR_BUILD_DIR=$dir "$root/scripts/build.sh" $cargs
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "$@"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --timeout 300 "$@"
 }
 
 build=${VELOMIR_BUILD_DIR:-$root/build}

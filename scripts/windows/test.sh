@@ -162,7 +162,7 @@ cmake --build "$linux" -j "$jobs" --target velomir_gui_smoke >/dev/null
 
 status=0
 echo "== Windows test programs under Wine"
-"$root/tests/xvfb_run.sh" ctest --test-dir "$app" -j "$jobs" --output-on-failure --timeout 300 || status=1
+"$root/tests/xvfb_run.sh" ctest --test-dir "$app" -j "$jobs" --output-on-failure --no-tests=error --timeout 300 || status=1
 "$wine_run" --wait
 "$root/scripts/check_windows.sh" "$out/velomir_gui.exe" || status=1
 "$root/tests/xvfb_run.sh" "$0" --on-display || status=1

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/latin1.hpp"
 #include "core/paths.hpp"
 #include "fuzz_check.hpp"
 #include "tcl.hpp"
@@ -69,17 +70,7 @@ bool valid_utf8(std::string_view s) {
 }
 
 std::string as_text(std::string_view bytes) {
-  if (valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return valid_utf8(bytes) ? std::string(bytes) : velomir::test::latin1_to_utf8(bytes);
 }
 
 std::vector<std::string> words_of(std::string_view input) {

@@ -7,7 +7,6 @@
 // calls right after a picture has been decoded; the test turns the event
 // loop meanwhile, since the worker's reads of the options wait for the GUI
 // thread.
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,33 +15,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "batch_test.hpp"
 #include "core/picture.hpp"
 #include "core/texts.hpp"
 #include "core/webp_writer.hpp"
-#include "gui_test.hpp"
 
 namespace velomir::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-Bytes read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                           static_cast<std::streamsize>(b.size()));
-}
 
 // Holds the worker in after_decode_hook.  Held by shared_ptr in the hook, so
 // a worker still inside it never touches a finished test's memory.
@@ -86,28 +73,13 @@ struct Popup {
   std::string title, symbol, colour, message;
 };
 
-class Batch : public GuiTest {
+class Batch : public BatchTest {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    char tmpl[] = "/tmp/velomir-batch-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    // Every value the status line takes, in order.
-    const tcl::Obj log = app().tk().command([this](tcl::Args) -> tcl::Obj {
-      statuses_.push_back(app().tk().get_var(kVarStatus).str());
-      return {};
-    });
-    tk({"trace", "add", "variable", std::string(kVarStatus), "write", tcl::Obj::list({log})});
-  }
+  Batch() : BatchTest("batch") {}
   void TearDown() override {
     gate_->open();
-    GuiTest::TearDown();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    BatchTest::TearDown();
   }
-
-  fs::path at(const std::string& rel) const { return root_ / rel; }
 
   // A photo-like RGB PNG of w x h pixels (smooth shading and a little noise),
   // written by Tk's own PNG writer.  Different seeds give different pictures.
@@ -138,17 +110,6 @@ class Batch : public GuiTest {
   // Adds an iCCP chunk after IHDR and an eXIf chunk after the image data.
   static void add_metadata(const fs::path& p, const Bytes& profile, const Bytes& exif) {
     Bytes file = read_bytes(p);
-    const auto chunk = [](const char* type, const Bytes& data) {
-      Bytes c;
-      const auto be32 = [&](std::uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<std::uint8_t>(v >> s));
-      };
-      be32(static_cast<std::uint32_t>(data.size()));
-      c.insert(c.end(), type, type + 4);
-      c.insert(c.end(), data.begin(), data.end());
-      be32(static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4))));
-      return c;
-    };
     Bytes iccp = {'i', 'c', 'c', 0, 0};  // name, its NUL, method 0
     uLongf len = compressBound(profile.size());
     Bytes packed(len);
@@ -157,10 +118,10 @@ class Batch : public GuiTest {
     const std::size_t after_ihdr = 8 + 25;
     const std::size_t before_iend = file.size() - 12;
     Bytes out(file.begin(), file.begin() + after_ihdr);
-    const Bytes c1 = chunk("iCCP", iccp);
+    const Bytes c1 = png_chunk("iCCP", iccp);
     out.insert(out.end(), c1.begin(), c1.end());
     out.insert(out.end(), file.begin() + after_ihdr, file.begin() + static_cast<long>(before_iend));
-    const Bytes c2 = chunk("eXIf", exif);
+    const Bytes c2 = png_chunk("eXIf", exif);
     out.insert(out.end(), c2.begin(), c2.end());
     out.insert(out.end(), file.begin() + static_cast<long>(before_iend), file.end());
     write_bytes(p, out);
@@ -188,16 +149,6 @@ class Batch : public GuiTest {
     return wait_until([&] { return gate_->arrivals().size() >= n; });
   }
 
-  // Runs the event loop until `batches` batches have shown their summary.
-  bool finished(int batches = 1) {
-    return wait_until([&] {
-      return std::count(statuses_.begin(), statuses_.end(), std::string(kStatusDone)) >= batches;
-    });
-  }
-
-  std::string row_state(const fs::path& p) {
-    return tk({app().tree, "item", p.string(), "-values"}).elements().at(1).str();
-  }
   std::string row_size(const fs::path& p) {
     return tk({app().tree, "item", p.string(), "-values"}).elements().at(0).str();
   }
@@ -235,11 +186,8 @@ class Batch : public GuiTest {
     s.quality = quality;
     return s;
   }
-  static std::int64_t size_of(const fs::path& p) { return static_cast<std::int64_t>(fs::file_size(p)); }
 
-  fs::path root_;
   std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-  std::vector<std::string> statuses_;
 };
 
 TEST_F(Batch, OneFileThroughTheConvertButton) {

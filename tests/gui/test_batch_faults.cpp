@@ -20,7 +20,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,9 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,63 +37,13 @@
 #include <system_error>
 #include <vector>
 
+#include "batch_test.hpp"
 #include "core/texts.hpp"
-#include "gui_test.hpp"
 
 namespace velomir::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                           static_cast<std::streamsize>(b.size()));
-}
-
-// An 8-bit RGB PNG of noise (which compresses badly, so its WebP is about as
-// large as its pixels), made with zlib.
-Bytes noise_png(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
-  Bytes raw;
-  std::uint32_t s = seed * 2654435761u + 1;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    raw.push_back(0);  // filter: none
-    for (std::uint32_t i = 0; i < 3 * w; ++i) {
-      s = s * 1664525u + 1013904223u;
-      raw.push_back(static_cast<std::uint8_t>(s >> 24));
-    }
-  }
-  uLongf zlen = compressBound(raw.size());
-  Bytes z(zlen);
-  compress2(z.data(), &zlen, raw.data(), raw.size(), 6);
-  z.resize(zlen);
-
-  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  const auto chunk = [&](const char* type, const Bytes& data) {
-    const auto be32 = [&](std::uint32_t v) {
-      for (int sh = 24; sh >= 0; sh -= 8) out.push_back(static_cast<std::uint8_t>(v >> sh));
-    };
-    be32(static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    be32(static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-  };
-  Bytes ihdr;
-  for (std::uint32_t v : {w, h}) {
-    for (int sh = 24; sh >= 0; sh -= 8) ihdr.push_back(static_cast<std::uint8_t>(v >> sh));
-  }
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  return out;
-}
 
 bool is_webp(const Bytes& b) {
   return b.size() > 12 && std::equal(b.begin(), b.begin() + 4, "RIFF") &&
@@ -163,32 +110,16 @@ class PermissionBitsCount {
   bool dropped_ = false;
 };
 
-class BatchFaults : public GuiTest {
+class BatchFaults : public BatchTest {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    char tmpl[] = "/tmp/velomir-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    const tcl::Obj log = app().tk().command([this](tcl::Args) -> tcl::Obj {
-      statuses_.push_back(app().tk().get_var(kVarStatus).str());
-      return {};
-    });
-    tk({"trace", "add", "variable", std::string(kVarStatus), "write", tcl::Obj::list({log})});
-  }
+  BatchFaults() : BatchTest("faults") {}
+  // The test's folder goes after this, with the fixture.
   void TearDown() override {
     if (hold_) hold_->release();
-    GuiTest::TearDown();
+    BatchTest::TearDown();
     bits_.reset();
     if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(root_, ec)) {
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(root_, ec);
   }
-
-  fs::path at(const std::string& rel) const { return root_ / rel; }
 
   fs::path source(const std::string& rel, std::uint32_t w = 32, std::uint32_t h = 24, std::uint32_t seed = 1) {
     const fs::path p = at(rel);
@@ -217,9 +148,6 @@ class BatchFaults : public GuiTest {
     tk({app().convert_btn, "invoke"});
   }
   bool held() { return wait_until([&] { return hold_->arrived(); }); }
-  bool finished() {
-    return wait_until([&] { return !statuses_.empty() && statuses_.back() == "Dönüşüm tamamlandı"; });
-  }
 
   // Makes permission bits count for this thread (and the worker it starts).
   bool permission_bits_count() {
@@ -227,16 +155,12 @@ class BatchFaults : public GuiTest {
     return bits_->ok();
   }
 
-  std::string row_state(const fs::path& p) {
-    return tk({app().tree, "item", p.string(), "-values"}).elements().at(1).str();
-  }
   std::string summary() {
     for (const tcl::Obj& w : tk({"winfo", "children", "."}).elements()) {
       if (tk({"winfo", "class", w}).str() == "Toplevel") return tk({"wm", "title", w}).str();
     }
     return {};
   }
-  static std::int64_t size_of(const fs::path& p) { return static_cast<std::int64_t>(fs::file_size(p)); }
 
   // A converted file: a WebP beside it (or in `out`) and its result in its row.
   void expect_converted(const fs::path& src, const fs::path& webp) {
@@ -264,12 +188,10 @@ class BatchFaults : public GuiTest {
     }
   }
 
-  fs::path root_;
   std::shared_ptr<Hold> hold_;
   std::unique_ptr<PermissionBitsCount> bits_;
   std::string mounted_;
   std::map<fs::path, Bytes> sources_;
-  std::vector<std::string> statuses_;
 };
 
 // ---- One bad (or hostile) file between two good ones --------------------

@@ -1,7 +1,6 @@
 // test_drop.cpp -- drops on the drop zone, delivered by tkdnd's own XDND
 // handlers from a text/uri-list selection, as a drop from a file manager is.
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "../support/latin1.hpp"
+#include "../support/temp_folder.hpp"
 #include "gui_test.hpp"
 
 namespace velomir::test {
@@ -37,33 +37,11 @@ std::string uri_escape(const std::string& bytes) {
   return out;
 }
 
-// The UTF-8 text whose characters are the bytes of `utf8`, one each: what a
-// name looks like when its bytes are read as Latin-1.
-std::string bytes_as_latin1(const std::string& utf8) {
-  std::string out;
-  for (unsigned char c : utf8) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 class Drop : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    char tmpl[] = "/tmp/velomir-drop-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    GuiTest::TearDown();
+    ASSERT_FALSE(root_.empty()) << "could not make the test's folder";
   }
 
   std::string at(const std::string& rel) const { return root_ + "/" + rel; }
@@ -103,7 +81,8 @@ class Drop : public GuiTest {
     update();
   }
 
-  std::string root_;
+  const TempFolder folder_{"drop"};
+  const std::string root_ = folder_.path().string();
 };
 
 // A file, a folder and a second file, with blanks, braces, a dollar sign
@@ -156,7 +135,7 @@ TEST_F(Drop, NamesAreRestoredOnlyWhenCertain) {
     std::string delivered;  // the name as the drop hands it over
   };
   const std::vector<Case> cases = {
-      {"ğüşıöç İ.png", bytes_as_latin1("ğüşıöç İ.png")},  // tkdnd's X11 form
+      {"ğüşıöç İ.png", latin1_to_utf8("ğüşıöç İ.png")},  // tkdnd's X11 form
       {"ğ.png", "ğ.png"},         // already right: U+011F is no byte
       {"café.png", "café.png"},   // U+00E9 alone is no valid UTF-8 byte sequence
       {"plain.png", "plain.png"},

@@ -11,7 +11,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,10 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
-#include <vector>
 
-#include "../gui/gui_test.hpp"
+#include "../gui/batch_test.hpp"
 
 extern char** environ;
 
@@ -31,46 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Writes an 8-bit RGB PNG of noise (filter type 0 on every row), slow to
-// encode losslessly at method 6.
-void write_noise_png(const fs::path& p, std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(std::size_t(h) * (1 + 3 * w));
-  std::uint32_t s = seed * 2654435761u + 1u;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (std::uint32_t i = 0; i < 3 * w; ++i) {
-      s = s * 1664525u + 1013904223u;
-      raw.push_back(static_cast<std::uint8_t>(s >> 24));
-    }
-  }
-  uLongf len = compressBound(raw.size());
-  std::vector<std::uint8_t> idat(len);
-  ASSERT_EQ(compress2(idat.data(), &len, raw.data(), raw.size(), 1), Z_OK);
-  idat.resize(len);
-
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  const auto be32 = [&](std::vector<std::uint8_t>& v, std::uint32_t x) {
-    for (int sh = 24; sh >= 0; sh -= 8) v.push_back(static_cast<std::uint8_t>(x >> sh));
-  };
-  const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-    be32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-  };
-  std::vector<std::uint8_t> ihdr;
-  be32(ihdr, w);
-  be32(ihdr, h);
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit truecolour
-  chunk("IHDR", ihdr);
-  chunk("IDAT", idat);
-  chunk("IEND", {});
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                           static_cast<std::streamsize>(out.size()));
-}
 
 // Finds a button by its text anywhere under a window: defined in the program
 // under test through `send`.  The text arrives as a word, never spliced.
@@ -89,17 +46,13 @@ class CloseDuringBatch : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    char tmpl[] = "/tmp/velomir-close-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(root_.empty()) << "could not make the test's folder";
   }
   void TearDown() override {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
     GuiTest::TearDown();
   }
 
@@ -150,7 +103,8 @@ class CloseDuringBatch : public GuiTest {
     return false;
   }
 
-  fs::path root_;
+  const TempFolder folder_{"close"};
+  const fs::path root_ = folder_.path();
   pid_t pid_ = -1;
 };
 
@@ -159,7 +113,9 @@ TEST_F(CloseDuringBatch, EndsAtOnceWithStatusZero) {
   fs::create_directories(folder);
   constexpr int kFiles = 4;
   for (int i = 0; i < kFiles; ++i) {
-    write_noise_png(folder / ("p" + std::to_string(i) + ".png"), 1600, 1200, static_cast<std::uint32_t>(i + 1));
+    // Fast to write, slow to encode losslessly at method 6.
+    write_bytes(folder / ("p" + std::to_string(i) + ".png"),
+                noise_png(1600, 1200, static_cast<std::uint32_t>(i + 1), 1));
   }
 
   start_program();
