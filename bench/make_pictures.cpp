@@ -1,9 +1,10 @@
 // make_pictures.cpp -- writes the benchmark's large test pictures as PNG.
 //
-//   velomir_make_pictures <folder>
+//   velomir_make_pictures <folder> [divisor]
 //
 // Three deterministic pictures (an own integer hash, no library randomness;
-// the same bytes on every run of a build):
+// the same bytes on every run of a build), each side divided by `divisor`
+// (default 1, the sizes below; bench/run.sh's instruction count uses 3):
 //   photo.png   4000 x 3000 RGB   (12 MP) smooth shapes, shading and grain
 //   alpha.png   6000 x 4000 RGBA  (24 MP) a photo-like picture under a soft
 //                                 alpha mask with transparent and opaque areas
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +181,7 @@ struct Canvas {
     }
   }
   void set(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;  // text runs past narrow windows
     std::uint8_t* px = &p[(std::size_t(y) * std::size_t(w) + x) * 3];
     px[0] = static_cast<std::uint8_t>(rgb >> 16);
     px[1] = static_cast<std::uint8_t>(rgb >> 8);
@@ -245,8 +248,8 @@ Pixels make_screen(int w, int h, std::uint32_t seed) {
                 0x202124, 0xf6f7f9, seed + static_cast<std::uint32_t>(win * 1000 + line + 500));
     }
   }
-  // A photo thumbnail in the last window.
-  const int tx = w / 2, ty = h / 3, tw = 640, th = 420;
+  // A photo thumbnail in the last window (640 x 420 at full size).
+  const int tx = w / 2, ty = h / 3, tw = w / 6, th = h * 7 / 36;
   const PhotoNoise noise(tw, th, seed + 77);
   for (int y = 0; y < th; ++y) {
     for (int x = 0; x < tw; ++x) photo_pixel(x, y, tw, th, seed + 77, noise, &c.p[(std::size_t(ty + y) * std::size_t(w) + tx + x) * 3]);
@@ -278,14 +281,16 @@ bool write_png(const std::string& path, const Pixels& px, int w, int h, int chan
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+  const int divisor = argc == 3 ? std::atoi(argv[2]) : 1;
+  if (argc < 2 || argc > 3 || divisor < 1 || divisor > 64) {
+    std::fprintf(stderr, "usage: %s <folder> [divisor 1..64]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
+  const auto side = [divisor](int full) { return full / divisor; };
   bool ok = true;
-  ok = write_png(dir + "/photo.png", make_photo(4000, 3000, 1), 4000, 3000, 3) && ok;
-  ok = write_png(dir + "/alpha.png", make_alpha(6000, 4000, 2), 6000, 4000, 4) && ok;
-  ok = write_png(dir + "/screen.png", make_screen(3840, 2160, 3), 3840, 2160, 3) && ok;
+  ok = write_png(dir + "/photo.png", make_photo(side(4000), side(3000), 1), side(4000), side(3000), 3) && ok;
+  ok = write_png(dir + "/alpha.png", make_alpha(side(6000), side(4000), 2), side(6000), side(4000), 4) && ok;
+  ok = write_png(dir + "/screen.png", make_screen(side(3840), side(2160), 3), side(3840), side(2160), 3) && ok;
   return ok ? 0 : 1;
 }

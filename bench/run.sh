@@ -11,8 +11,14 @@
 # largest of the runs).  Environment:
 #   VELOMIR_BENCH_BUILD  build folder (default <repo>/build-bench)
 #   VELOMIR_BENCH_WORK   pictures and outputs (default /tmp/velomir-bench)
+#   VELOMIR_BENCH_CALLGRIND=1  instead of the timings, count the instructions
+#                        of one conversion of each picture, the program's and
+#                        cwebp -mt's, under valgrind's callgrind (`runs` is
+#                        then ignored: the counts repeat)
+#   VELOMIR_BENCH_DIVISOR  for the instruction count, each picture side is
+#                        divided by this (default 3)
 # Needs cmake, ninja, cwebp (Debian webp), /usr/bin/time (Debian time) and
-# Xvfb.
+# Xvfb; the instruction count needs valgrind instead of time and Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELOMIR_BENCH_BUILD:-$root/build-bench}
@@ -22,8 +28,76 @@ bin=$build/bin
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELOMIR_BUILD_BENCH=ON -DVELOMIR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 4 --target velomir_make_pictures velomir_bench_convert velomir_bench_gui \
+targets="velomir_make_pictures velomir_bench_convert"
+[ "${VELOMIR_BENCH_CALLGRIND:-0}" = 1 ] || targets="$targets velomir_bench_gui"
+# shellcheck disable=SC2086  # one word a target
+cmake --build "$build" -j 4 --target $targets \
   >"$work.build.log" 2>&1 || { cat "$work.build.log" >&2; exit 1; }
+
+# Prints cwebp's settings that match the program's in mode $1 (lossy or
+# lossless).
+cwebp_settings() {
+  if [ "$1" = lossy ]; then
+    echo "-q 85 -m 6 -alpha_q 100"
+  else
+    echo "-lossless -exact -q 80 -m 6 -alpha_q 100"
+  fi
+}
+
+if [ "${VELOMIR_BENCH_CALLGRIND:-0}" = 1 ]; then
+  div=${VELOMIR_BENCH_DIVISOR:-3}
+  pics="$work/pics-div$div"; cg="$work/callgrind"
+  mkdir -p "$pics" "$cg" "$work/out"
+  for p in photo alpha screen; do
+    [ -s "$pics/$p.png" ] || { "$bin/velomir_make_pictures" "$pics" "$div"; break; }
+  done
+  # Runs a command under callgrind; the profile goes to $cg/$1.out.
+  profile() {
+    name=$1; shift
+    valgrind --tool=callgrind --log-file="$cg/$name.log" --callgrind-out-file="$cg/$name.out" "$@" \
+      >/dev/null || { cat "$cg/$name.log" >&2; return 1; }
+  }
+  # Prints the instructions of profile $1: all, and those in libwebp's own
+  # code (the encoder, without the C library calls it makes).
+  counts() {
+    total=$(awk '/^totals:/ { print $2 }' "$cg/$1.out")
+    callgrind_annotate --threshold=100 "$cg/$1.out" 2>/dev/null | awk -v t="$total" '
+      /file:function/ { body = 1; next }
+      body && /\/libwebp\.so/ { n = $1; gsub(",", "", n); enc += n }
+      END { printf "%.0f %.0f\n", t, enc }'
+  }
+  echo "Instructions of one file's conversion under valgrind's callgrind, which runs threads"
+  echo "one at a time: the total work of all threads, not wall time. Picture sides / $div."
+  echo "Difference: velomir - cwebp -mt, in millions; of it in libwebp: the part in libwebp's own code."
+  echo
+  echo "| picture | size | mode | velomir instructions | cwebp -mt instructions | ratio | difference (M) | of it in libwebp (M) | same bytes |"
+  echo "|---|---|---|---:|---:|---:|---:|---:|---|"
+  for p in photo alpha screen; do
+    src="$pics/$p.png"
+    size=$(od -An -tu1 -j16 -N8 "$src" | awk '{ printf "%d × %d", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+    for mode in lossy lossless; do
+      # shellcheck disable=SC2046  # the settings are separate words
+      set -- $(cwebp_settings "$mode")
+      # The two counts do not depend on each other or on the load: run both at once.
+      profile "$p.$mode.velomir" "$bin/velomir_bench_convert" "$mode" "$src" "$work/out/$p.$mode.cg-velomir.webp" &
+      ours=$!
+      profile "$p.$mode.cwebp" cwebp -quiet -mt "$@" "$src" -o "$work/out/$p.$mode.cg-cwebp.webp" &
+      theirs=$!
+      wait "$ours" || exit 1
+      wait "$theirs" || exit 1
+      same=no
+      cmp -s "$work/out/$p.$mode.cg-velomir.webp" "$work/out/$p.$mode.cg-cwebp.webp" && same=yes
+      # shellcheck disable=SC2046  # two numbers each
+      set -- $(counts "$p.$mode.velomir") $(counts "$p.$mode.cwebp")
+      awk -v p="$p" -v z="$size" -v m="$mode" -v o="$1" -v oe="$2" -v t="$3" -v te="$4" -v s="$same" \
+        'BEGIN { printf "| %s | %s | %s | %.0f | %.0f | %.4f | %.1f | %.1f | %s |\n",
+                 p, z, m, o, t, o / t, (o - t) / 1e6, (oe - te) / 1e6, s }'
+    done
+  done
+  echo
+  echo "Profiles: $cg/<picture>.<mode>.{velomir,cwebp}.out (callgrind_annotate)."
+  exit 0
+fi
 
 mkdir -p "$work/pics" "$work/out"
 for p in photo alpha screen; do
@@ -53,11 +127,8 @@ echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
 for p in photo alpha screen; do
   src="$work/pics/$p.png"
   for mode in lossy lossless; do
-    if [ "$mode" = lossy ]; then
-      set -- -q 85 -m 6 -alpha_q 100
-    else
-      set -- -lossless -exact -q 80 -m 6 -alpha_q 100
-    fi
+    # shellcheck disable=SC2046  # the settings are separate words
+    set -- $(cwebp_settings "$mode")
     ours="$work/ours.txt"; mt="$work/mt.txt"; one="$work/one.txt"
     : >"$ours"; : >"$mt"; : >"$one"
     i=0
