@@ -2,6 +2,7 @@
 # Installs the Debian packages that building, running and testing need.
 # Does nothing when every one of them is present already.
 set -eu
+. "$(dirname "$0")/packages.sh"
 PACKAGES="
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tkdnd libx11-dev
@@ -11,23 +12,15 @@ PACKAGES="
   fonts-dejavu-core fonts-symbola
   mingw-w64 locales
 "
-missing=""
-for p in $PACKAGES; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
-done
+# shellcheck disable=SC2086
+missing=$(missing_packages $PACKAGES)
 if [ -n "$missing" ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   echo "setup: installing$missing"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
 fi
 # Locales with a decimal comma, for the tests that check numbers never take one.
 if ! locale -a 2>/dev/null | grep -qi '^tr_TR.utf8$'; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/;s/^# *\(tr_TR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   $SUDO locale-gen >/dev/null
 fi

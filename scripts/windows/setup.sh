@@ -10,8 +10,7 @@ PACKAGES="
   mingw-w64 libz-mingw-w64-dev dpkg-dev cmake ninja-build make pkg-config
   googletest tkdnd wine wine64 icoutils xvfb xauth
 "
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+. "$(dirname "$0")/../packages.sh"
 updated=0
 
 # deb-src entries: each enabled deb822 stanza and each one-line "deb" entry
@@ -56,12 +55,8 @@ if ! apt-cache showsrc tcl8.6 2>/dev/null | grep -q '^Package:'; then
   updated=1
 fi
 
-missing=""
-for p in $PACKAGES; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
-done
+# shellcheck disable=SC2086
+missing=$(missing_packages $PACKAGES)
 if [ -n "$missing" ]; then
   echo "windows setup: installing$missing"
   [ "$updated" = 1 ] || $SUDO apt-get update -qq
