@@ -1,10 +1,11 @@
 // app.hpp -- the main window `App`, which is also the toolkit's root window.
 //
 // One App exists for the whole run.  Its operations are toolkit event
-// handlers and run on the GUI thread, except the batch worker, which reaches
-// the GUI thread only through a GuiBridge.  The operations are defined in
-// the files of their area: app/ (window, styles, layout, side panel,
-// message window), convert/ (queue and batch), dialogs/ (secondary windows).
+// handlers and run on the GUI thread.  A batch's worker runs the toolkit-free
+// engine (convert/batch_engine.hpp) and reaches the GUI thread only through
+// a GuiBridge.  The operations are defined in the files of their area: app/
+// (window, styles, layout, side panel, message window), convert/ (queue and
+// the batch's GUI side), dialogs/ (secondary windows).
 #pragma once
 
 #include <cstdint>
@@ -69,9 +70,9 @@ class App : public BaseTk {
   void choose_output();
 
   // ---- Batch conversion -----------------------------------------------
+  // Starts a batch on a worker thread (convert_all, convert/batch_engine.hpp)
+  // whose host is this window; the operations below run its tellings.
   void start_convert();
-  // The body of the worker thread; never runs on the GUI thread.
-  void convert_all();
   void _set_item(const std::string& src, const std::string& state);
   void _progress(std::int64_t idx, std::int64_t ok, std::int64_t failed);
   void _finish(const std::string& msg);
@@ -103,8 +104,5 @@ class App : public BaseTk {
   // The conversion side panel, built into the middle area `mid`.
   void _build_side(const std::string& mid);
 };
-
-// The one App of the run, for handlers that need it; null before it exists.
-App* the_app();
 
 }  // namespace velomir

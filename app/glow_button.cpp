@@ -58,7 +58,7 @@ GlowButton::GlowButton(tcl::Interp& tk, const std::string& master, const std::st
   if (!has_option(options, "-padx")) options.emplace_back("-padx", tcl::Obj(18));
   if (!has_option(options, "-pady")) options.emplace_back("-pady", tcl::Obj(11));
 
-  path_ = child_path(master);
+  path_ = child_path(tk, master);
   std::vector<tcl::Obj> words{"button", path_,
                               "-text", text,
                               "-command", command,

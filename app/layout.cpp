@@ -83,7 +83,7 @@ void App::_build() {
                 {"-bg", CARD2, "-highlightthickness", 2, "-highlightbackground", "#2d74b7", "-height", 82},
                 {"-fill", "x", "-padx", 22, "-pady", pads(0, 10)});
   t.call({"pack", "propagate", drop, 0});
-  drop_label = child_path(drop);
+  drop_label = child_path(t, drop);
   t.call({"label", drop_label, "-text", "⬆  PNG DOSYALARINI BURAYA SÜRÜKLEYİP BIRAK\nveya yukarıdaki butonlardan seç",
           "-bg", CARD2, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold"), "-justify", "center"});
   t.call({"pack", drop_label, "-expand", 1});
@@ -109,7 +109,7 @@ void App::_build() {
   packed(t, "label", foot,
          {"-text", "📅  " + local_date(), "-bg", "#0d1d31", "-fg", MUTED, "-font", font("Segoe UI", 9, "bold")},
          {"-side", "left", "-padx", 15});
-  const std::string site = child_path(foot);
+  const std::string site = child_path(t, foot);
   t.call(
       {"label", site, "-text", "Orvanta", "-bg", "#0d1d31", "-fg", TEXT, "-font", font("Segoe UI", 11, "bold italic")});
   t.call({"place", site, "-relx", 0.5, "-rely", 0.5, "-anchor", "center"});
@@ -122,7 +122,7 @@ void App::_build() {
   t.call({"pack", "propagate", bottom_action, 0});
   const std::string prog = packed(t, "frame", bottom_action, {"-bg", BG},
                                   {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pads(0, 14), "-pady", 8});
-  progress = child_path(prog);
+  progress = child_path(t, prog);
   t.call({"ttk::progressbar", progress, "-mode", "determinate"});
   t.call({"pack", progress, "-fill", "x", "-pady", pads(6, 0)});
   packed(t, "label", prog, {"-textvariable", kVarStatus, "-bg", BG, "-fg", MUTED, "-font", font("Segoe UI", 9)},
@@ -139,7 +139,7 @@ void App::_build() {
              {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pads(0, 12)});
   packed(t, "label", lf, {"-text", "DOSYALAR", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold")},
          {"-anchor", "w", "-padx", 14, "-pady", pads(11, 5)});
-  tree = child_path(lf);
+  tree = child_path(t, lf);
   t.call({"ttk::treeview", tree, "-columns", Obj::list({"size", "state"}), "-show", Obj::list({"tree", "headings"}),
           "-selectmode", "extended"});
   t.call({tree, "heading", "#0", "-text", "Dosya Adı"});

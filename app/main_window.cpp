@@ -8,11 +8,6 @@
 #include "widgets.hpp"
 
 namespace velomir {
-namespace {
-App* g_app = nullptr;
-}  // namespace
-
-App* the_app() { return g_app; }
 
 App::App() : BaseTk(start_values().has_dnd) {
   tcl::Interp& t = tk();
@@ -43,7 +38,6 @@ App::App() : BaseTk(start_values().has_dnd) {
   t.set_var(kVarLossless, 0);
   t.set_var(kVarKeepMetadata, 0);
   bridge = GuiBridge::create();
-  g_app = this;
 
   _style();
   _build();
@@ -54,7 +48,6 @@ App::App() : BaseTk(start_values().has_dnd) {
 
 App::~App() {
   if (bridge) bridge->close();
-  if (g_app == this) g_app = nullptr;
 }
 
 void App::_style() {

@@ -27,7 +27,7 @@ std::string_view kind_symbol(const std::string& kind) { return kind == "info" ? 
 
 void App::popup(const std::string& title, const std::string& msg, const std::string& kind) {
   tcl::Interp& t = tk();
-  const std::string win = child_path(".");
+  const std::string win = child_path(t, ".");
   t.call({"toplevel", win});
   t.call({"wm", "title", win, title});
   t.call({win, "configure", "-bg", BG});
@@ -51,24 +51,24 @@ void App::popup(const std::string& title, const std::string& msg, const std::str
   t.call({"wm", "geometry", win, popup_geometry(x, y, width, height)});
 
   const std::string_view color = kind_color(kind);
-  const std::string strip = child_path(win);
+  const std::string strip = child_path(t, win);
   t.call({"frame", strip, "-bg", color, "-height", 5});
   t.call({"pack", strip, "-fill", "x"});
 
-  const std::string body = child_path(win);
+  const std::string body = child_path(t, win);
   t.call({"frame", body, "-bg", CARD});
   t.call({"pack", body, "-fill", "both", "-expand", 1, "-padx", 2, "-pady", 2});
 
-  const std::string symbol = child_path(body);
+  const std::string symbol = child_path(t, body);
   t.call(
       {"label", symbol, "-text", kind_symbol(kind), "-bg", CARD, "-fg", color, "-font", font("Segoe UI", 28, "bold")});
   t.call({"pack", symbol, "-pady", pads(18, 4)});
 
-  const std::string heading = child_path(body);
+  const std::string heading = child_path(t, body);
   t.call({"label", heading, "-text", title, "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 13, "bold")});
   t.call({"pack", heading});
 
-  const std::string message = child_path(body);
+  const std::string message = child_path(t, body);
   t.call({"label", message, "-text", msg, "-bg", CARD, "-fg", MUTED, "-font", font("Segoe UI", 9), "-wraplength", 380,
           "-justify", "center"});
   t.call({"pack", message, "-pady", 8});

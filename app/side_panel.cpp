@@ -35,16 +35,16 @@ void App::_build_side(const std::string& mid) {
   tcl::Interp& t = tk();
 
   // The scrolling frame: a fixed-width column whose canvas shows `side`.
-  const std::string side_outer = child_path(mid);
+  const std::string side_outer = child_path(t, mid);
   t.call(
       {"frame", side_outer, "-bg", CARD, "-width", 300, "-highlightthickness", 1, "-highlightbackground", "#244b72"});
   t.call({"pack", side_outer, "-side", "right", "-fill", "y"});
   t.call({"pack", "propagate", side_outer, 0});
-  const std::string side_canvas = child_path(side_outer);
+  const std::string side_canvas = child_path(t, side_outer);
   t.call({"canvas", side_canvas, "-bg", CARD, "-highlightthickness", 0, "-bd", 0});
-  const std::string side_scroll = child_path(side_outer);
+  const std::string side_scroll = child_path(t, side_outer);
   t.call({"ttk::scrollbar", side_scroll, "-orient", "vertical", "-command", Obj::list({side_canvas, "yview"})});
-  const std::string side = child_path(side_canvas);
+  const std::string side = child_path(t, side_canvas);
   t.call({"frame", side, "-bg", CARD});
   const Obj side_win = t.call({side_canvas, "create", "window", 0, 0, "-window", side, "-anchor", "nw"});
   t.call({side_canvas, "configure", "-yscrollcommand", Obj::list({side_scroll, "set"})});

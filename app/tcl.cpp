@@ -1,6 +1,8 @@
 // tcl.cpp -- words, objects and C++ commands for the Tcl/Tk calling layer.
 #include "tcl.hpp"
 
+#include <tk.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -88,6 +90,18 @@ Obj Obj::list(const std::vector<Obj>& words) {
   return Obj(l);
 }
 
+namespace {
+
+// Tcl's one empty word, for an Obj that holds nothing: the same reading
+// Obj::list gives it.  Tcl never takes a null object.
+Tcl_Obj* word_of(const Obj& w, Obj& empty) {
+  if (w) return w.get();
+  if (!empty) empty = Obj(Tcl_NewObj());
+  return empty.get();
+}
+
+}  // namespace
+
 std::string Obj::str() const {
   if (!obj_) return {};
   int len = 0;
@@ -139,8 +153,9 @@ Obj Interp::call(std::initializer_list<Obj> words) {
 Obj Interp::call(const std::vector<Obj>& words) {
   std::vector<Tcl_Obj*> objv;
   objv.reserve(words.size());
-  for (const Obj& w : words) objv.push_back(w.get());
-  // The words are held by `words` for the whole evaluation.
+  Obj empty;
+  for (const Obj& w : words) objv.push_back(word_of(w, empty));
+  // The words are held by `words` (and `empty`) for the whole evaluation.
   int rc = Tcl_EvalObjv(interp_, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
   Obj result(Tcl_GetObjResult(interp_));
   if (rc != TCL_OK) {
@@ -154,13 +169,20 @@ Obj Interp::call(const std::vector<Obj>& words) {
 namespace {
 
 struct CommandData {
-  Handler fn;
+  // Shared with each run, so that a command deleted while it runs (its
+  // window destroyed by its own handler) keeps its handler until it returns.
+  std::shared_ptr<Handler> fn;
+  // For a window's command: the window, until the command is deleted or the
+  // window destroyed, whichever comes first.
+  Tk_Window owner = nullptr;
+  Tcl_Interp* interp = nullptr;
+  Tcl_Command token = nullptr;
 };
 
 int command_proc(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  auto* data = static_cast<CommandData*>(cd);
+  const std::shared_ptr<Handler> fn = static_cast<CommandData*>(cd)->fn;
   try {
-    Obj result = data->fn(Args(objv + 1, static_cast<std::size_t>(objc - 1)));
+    Obj result = (*fn)(Args(objv + 1, static_cast<std::size_t>(objc - 1)));
     if (result) Tcl_SetObjResult(interp, result.get());
     return TCL_OK;
   } catch (const std::exception& e) {
@@ -173,29 +195,74 @@ int command_proc(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
   return TCL_ERROR;
 }
 
-void command_delete(ClientData cd) { delete static_cast<CommandData*>(cd); }
+void window_event(ClientData cd, XEvent* event);
+
+void command_delete(ClientData cd) {
+  auto* data = static_cast<CommandData*>(cd);
+  if (data->owner) Tk_DeleteEventHandler(data->owner, StructureNotifyMask, window_event, data);
+  delete data;
+}
+
+// The owner window of a command is going: so is the command.
+void window_event(ClientData cd, XEvent* event) {
+  if (event->type != DestroyNotify) return;
+  auto* data = static_cast<CommandData*>(cd);
+  data->owner = nullptr;  // Tk drops the window's handlers itself
+  Tcl_DeleteCommandFromToken(data->interp, data->token);
+}
 
 std::atomic<unsigned long> command_counter{0};
+
+CommandData* create_command(Tcl_Interp* interp, const std::string& name, Handler fn) {
+  auto data = std::make_unique<CommandData>();
+  data->fn = std::make_shared<Handler>(std::move(fn));
+  data->interp = interp;
+  CommandData* d = data.release();
+  d->token = Tcl_CreateObjCommand(interp, name.c_str(), command_proc, d, command_delete);
+  return d;
+}
+
+std::string fresh_command_name() { return "::velomir_cmd" + std::to_string(++command_counter); }
+
+std::function<Obj(Args)> without_arguments(std::function<void()> fn) {
+  return [fn = std::move(fn)](Args) -> Obj {
+    fn();
+    return {};
+  };
+}
 
 }  // namespace
 
 Obj Interp::command(Handler fn, std::string_view name) {
-  std::string n = name.empty() ? "::velomir_cmd" + std::to_string(++command_counter) : std::string(name);
-  auto data = std::make_unique<CommandData>(CommandData{std::move(fn)});
-  Tcl_CreateObjCommand(interp_, n.c_str(), command_proc, data.release(), command_delete);
+  const std::string n = name.empty() ? fresh_command_name() : std::string(name);
+  create_command(interp_, n, std::move(fn));
   return Obj(n);
 }
 
-Obj Interp::command0(std::function<void()> fn) {
-  return command([fn = std::move(fn)](Args) -> Obj {
-    fn();
-    return {};
-  });
+Obj Interp::command0(std::function<void()> fn) { return command(without_arguments(std::move(fn))); }
+
+Obj Interp::window_command(const std::string& window, Handler fn) {
+  const Tk_Window main = Tk_MainWindow(interp_);
+  const Tk_Window owner = main ? Tk_NameToWindow(interp_, window.c_str(), main) : nullptr;
+  if (!owner) {
+    Tcl_ResetResult(interp_);
+    throw Error("bad window path name \"" + window + "\"");
+  }
+  const std::string n = fresh_command_name();
+  CommandData* data = create_command(interp_, n, std::move(fn));
+  data->owner = owner;
+  Tk_CreateEventHandler(owner, StructureNotifyMask, window_event, data);
+  return Obj(n);
+}
+
+Obj Interp::window_command0(const std::string& window, std::function<void()> fn) {
+  return window_command(window, without_arguments(std::move(fn)));
 }
 
 void Interp::set_var(std::string_view name, const Obj& value) {
   Obj n(name);
-  if (!Tcl_ObjSetVar2(interp_, n.get(), nullptr, value.get(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
+  Obj empty;
+  if (!Tcl_ObjSetVar2(interp_, n.get(), nullptr, word_of(value, empty), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
     Obj msg(Tcl_GetObjResult(interp_));
     Tcl_ResetResult(interp_);
     throw Error(msg.str());

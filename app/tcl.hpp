@@ -32,7 +32,9 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Owns one reference to a Tcl_Obj.  A default-constructed Obj holds nothing.
+// Owns one reference to a Tcl_Obj.  A default-constructed Obj holds nothing;
+// given to Tcl as a word (in a list, a command or a variable) it is the empty
+// word, never a null object.
 class Obj {
  public:
   Obj() = default;
@@ -94,6 +96,14 @@ class Interp {
   Obj command(Handler fn, std::string_view name = {});
   // Same, for a handler that takes no arguments and returns nothing.
   Obj command0(std::function<void()> fn);
+
+  // A command that belongs to the Tk window `window`: it is deleted, and
+  // with it `fn` and all that `fn` holds, when that window is destroyed, so
+  // a window that is opened and closed again and again leaves nothing
+  // behind.  A command deleted while it runs finishes its run first.
+  // Throws Error when `window` names no window.
+  Obj window_command(const std::string& window, Handler fn);
+  Obj window_command0(const std::string& window, std::function<void()> fn);
 
   void set_var(std::string_view name, const Obj& value);
   Obj get_var(std::string_view name);

@@ -9,8 +9,11 @@
 
 namespace velomir {
 
-// A fresh Tk path name for a child of `parent` ("." for the main window).
-std::string child_path(const std::string& parent);
+// A Tk path name for a new child of `parent` ("." for the main window) that
+// no live window has.  Names are used again once their window is gone: Tk
+// keeps every name it has seen for the rest of the run, so a fresh name for
+// each window that comes and goes would make the program grow without end.
+std::string child_path(tcl::Interp& tk, const std::string& parent);
 
 // A Tk font description: family, size in points and style words
 // ("bold", "bold italic").

@@ -8,10 +8,12 @@ if(WIN32)
 else()
   list(FILTER VELOMIR_GUI_SOURCES EXCLUDE REGEX "(_win\\.cpp|/app/main\\.cpp)$")
 endif()
+# The batch engine is its own toolkit-free library (convert/CMakeLists.txt).
+list(FILTER VELOMIR_GUI_SOURCES EXCLUDE REGEX "/convert/batch_engine\\.cpp$")
 
 add_library(velomir_gui_lib STATIC ${VELOMIR_GUI_SOURCES})
 target_include_directories(velomir_gui_lib PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/convert)
-target_link_libraries(velomir_gui_lib PUBLIC velomir_core PkgConfig::TCLTK Threads::Threads)
+target_link_libraries(velomir_gui_lib PUBLIC velomir_engine PkgConfig::TCLTK Threads::Threads)
 if(NOT WIN32)
   target_link_libraries(velomir_gui_lib PUBLIC PkgConfig::X11)
 endif()

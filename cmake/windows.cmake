@@ -107,6 +107,8 @@ velomir_windows_test(win_core_jpeg_test ${core_tests}/jpeg_reader_test.cpp)
 target_link_libraries(win_core_jpeg_test PRIVATE PkgConfig::JPEG)
 velomir_windows_test(win_core_webp_test ${core_tests}/webp_writer_test.cpp)
 target_link_libraries(win_core_webp_test PRIVATE PkgConfig::WEBP)
+velomir_windows_test(win_batch_engine_test ${core_tests}/batch_engine_test.cpp)
+target_link_libraries(win_batch_engine_test PRIVATE velomir_engine)
 velomir_windows_test(win_paths_test ${win_tests}/win_paths_test.cpp)
 velomir_windows_test(win_files_test ${win_tests}/win_files_test.cpp)
 velomir_windows_test(win_platform_test ${win_tests}/win_platform_test.cpp

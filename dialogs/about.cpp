@@ -36,10 +36,10 @@ void toggle(tcl::Interp& tk, AboutState& state, std::size_t i, const std::string
     }
   }
   const AboutSection& s = kAboutData.at(i);
-  const std::string f = child_path(state.host);
+  const std::string f = child_path(tk, state.host);
   tk.call({"frame", f, "-bg", "white", "-highlightthickness", 1, "-highlightbackground", s.col});
   tk.call({"pack", f, "-fill", "x", "-after", b, "-pady", tcl::Obj::list({0, 6})});
-  const std::string text = child_path(f);
+  const std::string text = child_path(tk, f);
   tk.call({"label", text, "-text", s.txt, "-bg", "white", "-fg", "#334155", "-font", font("Segoe UI", 10),
            "-justify", "left", "-wraplength", 620, "-padx", 14, "-pady", 12});
   tk.call({"pack", text, "-fill", "x"});
@@ -56,19 +56,21 @@ void App::show_about() {
   const std::string host = window_host(t, win, 22, 18);
 
   // Each window folds on its own: the buttons' commands share this state,
-  // which lives as long as any of them.
+  // which lives as long as any of them, that is, until the window closes.
   auto state = std::make_shared<AboutState>();
   state->host = host;
   tcl::Interp* interp = &t;
   std::vector<std::string> buttons;
   for (std::size_t i = 0; i < kAboutData.size(); ++i) {
     const AboutSection& s = kAboutData[i];
-    const std::string b = child_path(host);
+    const std::string b = child_path(t, host);
     t.call({"button", b, "-text", "▸  " + std::string(s.title), "-bg", s.col, "-fg", "white",
             "-activebackground", s.col, "-activeforeground", "white", "-relief", "flat", "-bd", 0, "-font",
             font("Segoe UI", 10, "bold"), "-anchor", "w", "-padx", 14, "-pady", 9});
     t.call({"pack", b, "-fill", "x", "-pady", tcl::Obj::list({0, 6})});
-    tcl::Obj cmd = t.command0([interp, state, i, b] { toggle(*interp, *state, i, b); });
+    // The command goes with its button, and the shared state with the last
+    // of them, when the window closes.
+    tcl::Obj cmd = t.window_command0(b, [interp, state, i, b] { toggle(*interp, *state, i, b); });
     t.call({b, "configure", "-command", tcl::Obj::list({cmd})});
     buttons.push_back(b);
   }

@@ -16,14 +16,14 @@ constexpr std::string_view kLicenseTerms =
 }  // namespace
 
 void window_header(tcl::Interp& tk, const std::string& win, std::string_view text, std::string_view bg, int pady) {
-  const std::string header = child_path(win);
+  const std::string header = child_path(tk, win);
   tk.call({"label", header, "-text", text, "-bg", bg, "-fg", "white", "-font", font("Segoe UI", 16, "bold"), "-pady",
            pady});
   tk.call({"pack", header, "-fill", "x"});
 }
 
 std::string window_host(tcl::Interp& tk, const std::string& win, int padx, int pady) {
-  const std::string host = child_path(win);
+  const std::string host = child_path(tk, win);
   tk.call({"frame", host, "-bg", kSecondaryBg});
   tk.call({"pack", host, "-fill", "both", "-expand", 1, "-padx", padx, "-pady", pady});
   return host;
@@ -31,7 +31,7 @@ std::string window_host(tcl::Interp& tk, const std::string& win, int padx, int p
 
 std::string App::_simple_window(const std::string& title, int w, int h) {
   tcl::Interp& t = tk();
-  const std::string win = child_path(".");
+  const std::string win = child_path(t, ".");
   t.call({"toplevel", win});
   t.call({"wm", "title", win, title});
   t.call({win, "configure", "-bg", kSecondaryBg});
@@ -66,12 +66,12 @@ void App::show_license() {
   window_header(t, win, "◆  Velomir LİSANS", "#7c3aed", 16);
 
   // The terms take whatever height the header and footer leave.
-  const std::string terms = child_path(win);
+  const std::string terms = child_path(t, win);
   t.call({"label", terms, "-text", kLicenseTerms, "-bg", kSecondaryBg, "-fg", "#334155", "-font",
           font("Segoe UI", 10), "-justify", "left", "-wraplength", 550, "-padx", 28, "-pady", 28});
   t.call({"pack", terms, "-fill", "both", "-expand", 1});
 
-  const std::string footer = child_path(win);
+  const std::string footer = child_path(t, win);
   t.call({"label", footer, "-text", "Orvanta  •  v" + std::string(APP_VERSION), "-bg", "#ede9fe", "-fg",
           "#6d28d9", "-font", font("Segoe UI", 10, "bold"), "-pady", 12});
   t.call({"pack", footer, "-fill", "x"});

@@ -30,22 +30,24 @@ void recolour(tcl::Interp& tk, const tcl::Obj& c, const Theme& theme) {
 // One row of the appearance window: the theme's name and its button.
 void theme_row(App& app, const std::string& host, const Theme& theme) {
   tcl::Interp& t = app.tk();
-  const std::string row = child_path(host);
+  const std::string row = child_path(t, host);
   t.call({"frame", row, "-bg", theme.bg, "-highlightthickness", 1, "-highlightbackground", theme.accent});
   t.call({"pack", row, "-fill", "x", "-pady", 5});
 
-  const std::string name = child_path(row);
+  const std::string name = child_path(t, row);
   t.call({"label", name, "-text", theme.name, "-bg", theme.bg, "-fg", kThemedText, "-font",
           font("Segoe UI", 10, "bold"), "-padx", 12, "-pady", 11});
   t.call({"pack", name, "-side", "left"});
 
   App* a = &app;
   const Theme* th = &theme;  // kThemes lives for the whole run
-  tcl::Obj cmd = t.command0([a, th] { apply(*a, *th); });
-  const std::string button = child_path(row);
-  t.call({"button", button, "-text", "UYGULA", "-command", tcl::Obj::list({cmd}), "-bg", theme.accent, "-fg",
-          "white", "-activebackground", theme.accent, "-activeforeground", "white", "-relief", "flat", "-font",
-          font("Segoe UI", 9, "bold"), "-padx", 16, "-pady", 7});
+  const std::string button = child_path(t, row);
+  t.call({"button", button, "-text", "UYGULA", "-bg", theme.accent, "-fg", "white", "-activebackground",
+          theme.accent, "-activeforeground", "white", "-relief", "flat", "-font", font("Segoe UI", 9, "bold"),
+          "-padx", 16, "-pady", 7});
+  // The command goes with its button when the window closes.
+  const tcl::Obj cmd = t.window_command0(button, [a, th] { apply(*a, *th); });
+  t.call({button, "configure", "-command", tcl::Obj::list({cmd})});
   t.call({"pack", button, "-side", "right", "-padx", 10});
 }
 
@@ -87,12 +89,12 @@ void App::show_settings() {
 
   const std::string host = window_host(t, win, 25, 20);
 
-  const std::string heading = child_path(host);
+  const std::string heading = child_path(t, host);
   t.call({"label", heading, "-text", "Arayüz Rengi", "-bg", kSecondaryBg, "-fg", "#0f172a", "-font",
           font("Segoe UI", 13, "bold")});
   t.call({"pack", heading, "-anchor", "w"});
 
-  const std::string hint = child_path(host);
+  const std::string hint = child_path(t, host);
   t.call({"label", hint, "-text",
           "5 açık renk temasından birini seç. Tema ana arayüz ve buton renklerine birlikte uygulanır.", "-bg",
           kSecondaryBg, "-fg", "#64748b", "-font", font("Segoe UI", 10)});

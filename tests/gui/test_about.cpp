@@ -150,13 +150,18 @@ TEST_F(About, ClicksFoldAndUnfoldAsTheStateTableSays) {
       {4, std::nullopt},
       {1, 1},             // from all closed, straight to a section
   };
+  // Window names are used again once free, so the new body may carry the old
+  // one's name: its destruction is seen through its <Destroy> event.
   std::string previous = expect_state(0);
   for (const Step& s : steps) {
     SCOPED_TRACE("click " + std::to_string(s.button));
+    tk({"set", "::destroyed", ""});
+    if (!previous.empty()) tk({"bind", previous, "<Destroy>", tcl::Obj::list({"lappend", "::destroyed", "%W"})});
     click(s.button);
-    EXPECT_EQ(tk({"winfo", "exists", previous}).as_int(), 0) << "the old body must be destroyed";
+    if (!previous.empty()) {
+      EXPECT_EQ(tk({"set", "::destroyed"}).str(), previous) << "the old body must be destroyed";
+    }
     previous = expect_state(s.open_after);
-    if (previous.empty()) previous = "._no_body";
   }
 }
 

@@ -72,7 +72,7 @@ TEST_P(TclWords, ThroughAVariable) {
 
 TEST_P(TclWords, ThroughALabelText) {
   const Word& w = GetParam();
-  std::string label = child_path(".");
+  std::string label = child_path(app().tk(), ".");
   tk({"label", label, "-text", w.utf8});
   update();
   EXPECT_EQ(cget(label, "-text"), w.utf8);
@@ -116,6 +116,22 @@ INSTANTIATE_TEST_SUITE_P(Words, TclWords, ::testing::ValuesIn(words()),
                          [](const ::testing::TestParamInfo<Word>& info) { return info.param.label; });
 
 class TclErrors : public GuiTest {};
+
+// An Obj that holds nothing is the empty word wherever it goes to Tcl.
+TEST_F(TclErrors, AnObjHoldingNothingIsTheEmptyWord) {
+  const tcl::Obj nothing;
+  const tcl::Obj as_command = tk({"list", "a", nothing, "b"});
+  const tcl::Obj as_element = tcl::Obj::list({"a", nothing, "b"});
+  for (const tcl::Obj& l : {as_command, as_element}) {
+    const std::vector<tcl::Obj> words = l.elements();
+    ASSERT_EQ(words.size(), 3U) << l.str();
+    EXPECT_EQ(words[1].str(), "");
+  }
+  EXPECT_EQ(tk({"string", "equal", as_command, as_element}).as_int(), 1);
+  app().tk().set_var("::probe_nothing", nothing);
+  EXPECT_EQ(tk({"info", "exists", "::probe_nothing"}).as_int(), 1);
+  EXPECT_EQ(tk({"string", "length", tk({"set", "::probe_nothing"})}).as_int(), 0);
+}
 
 TEST_F(TclErrors, FailedCommandThrowsWithTheInterpretersMessage) {
   try {
