@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "version.hpp"  // written by the build
+
 namespace velomir {
 
 inline constexpr std::string_view APP_NAME = "Velomir";
-inline constexpr std::string_view APP_VERSION = "1.3.2";
+inline constexpr std::string_view APP_VERSION = VELOMIR_VERSION;
 
 // The palette.  Themes recolour widgets directly and never change these.
 inline constexpr std::string_view BG = "#081321";
@@ -20,6 +22,11 @@ inline constexpr std::string_view CYAN = "#19d6c5";
 inline constexpr std::string_view BLUE = "#359cff";
 inline constexpr std::string_view PURPLE = "#775cff";
 inline constexpr std::string_view RED = "#ff526d";
+
+// The font family of every text in the program's windows, and of the
+// header's logo glyph; sizes and weights are given where each is used.
+inline constexpr std::string_view kUiFontFamily = "Segoe UI";
+inline constexpr std::string_view kSymbolFontFamily = "Segoe UI Symbol";
 
 // The tkdnd type for lists of files.
 inline constexpr std::string_view DND_FILES = "DND_Files";

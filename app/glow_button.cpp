@@ -54,7 +54,7 @@ GlowButton::GlowButton(tcl::Interp& tk, const std::string& master, const std::st
   for (std::string_view own : kOwnOptions) {
     if (has_option(options, own)) throw tcl::Error("GlowButton sets " + std::string(own) + " itself");
   }
-  if (!has_option(options, "-font")) options.emplace_back("-font", font("Segoe UI", 10, "bold"));
+  if (!has_option(options, "-font")) options.emplace_back("-font", font(kUiFontFamily, 10, "bold"));
   if (!has_option(options, "-padx")) options.emplace_back("-padx", tcl::Obj(18));
   if (!has_option(options, "-pady")) options.emplace_back("-pady", tcl::Obj(11));
 

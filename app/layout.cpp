@@ -41,14 +41,14 @@ void App::_build() {
   //
   // Header.
   const std::string head = packed(t, "frame", ".", {"-bg", BG}, {"-fill", "x", "-padx", 22, "-pady", pads(16, 8)});
-  packed(t, "label", head, {"-text", "▣", "-bg", BG, "-fg", CYAN, "-font", font("Segoe UI Symbol", 26, "bold")},
+  packed(t, "label", head, {"-text", "▣", "-bg", BG, "-fg", CYAN, "-font", font(kSymbolFontFamily, 26, "bold")},
          {"-side", "left", "-padx", pads(0, 9)});
-  packed(t, "label", head, {"-text", "Velomir", "-bg", BG, "-fg", TEXT, "-font", font("Segoe UI", 24, "bold")},
+  packed(t, "label", head, {"-text", "Velomir", "-bg", BG, "-fg", TEXT, "-font", font(kUiFontFamily, 24, "bold")},
          {"-side", "left"});
-  packed(t, "label", head, {"-text", " QOR", "-bg", BG, "-fg", CYAN, "-font", font("Segoe UI", 24, "bold")},
+  packed(t, "label", head, {"-text", " QOR", "-bg", BG, "-fg", CYAN, "-font", font(kUiFontFamily, 24, "bold")},
          {"-side", "left"});
   packed(t, "label", head,
-         {"-text", " v" + std::string(APP_VERSION), "-bg", BG, "-fg", "#d985ff", "-font", font("Segoe UI", 14, "bold")},
+         {"-text", " v" + std::string(APP_VERSION), "-bg", BG, "-fg", "#d985ff", "-font", font(kUiFontFamily, 14, "bold")},
          {"-side", "left", "-pady", pads(7, 0)});
 
   // Action bar: three buttons from the left edge, then three from the right
@@ -85,7 +85,7 @@ void App::_build() {
   t.call({"pack", "propagate", drop, 0});
   drop_label = child_path(t, drop);
   t.call({"label", drop_label, "-text", "⬆  PNG DOSYALARINI BURAYA SÜRÜKLEYİP BIRAK\nveya yukarıdaki butonlardan seç",
-          "-bg", CARD2, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold"), "-justify", "center"});
+          "-bg", CARD2, "-fg", TEXT, "-font", font(kUiFontFamily, 11, "bold"), "-justify", "center"});
   t.call({"pack", drop_label, "-expand", 1});
   if (start_values().has_dnd) {
     // tkdnd substitutes %D with the dropped paths as one list word.
@@ -107,13 +107,13 @@ void App::_build() {
       {"-fill", "x", "-side", "bottom", "-padx", 22, "-pady", pads(4, 10)});
   t.call({"pack", "propagate", foot, 0});
   packed(t, "label", foot,
-         {"-text", "📅  " + local_date(), "-bg", "#0d1d31", "-fg", MUTED, "-font", font("Segoe UI", 9, "bold")},
+         {"-text", "📅  " + local_date(), "-bg", "#0d1d31", "-fg", MUTED, "-font", font(kUiFontFamily, 9, "bold")},
          {"-side", "left", "-padx", 15});
   const std::string site = child_path(t, foot);
   t.call(
-      {"label", site, "-text", "Orvanta", "-bg", "#0d1d31", "-fg", TEXT, "-font", font("Segoe UI", 11, "bold italic")});
+      {"label", site, "-text", "Orvanta", "-bg", "#0d1d31", "-fg", TEXT, "-font", font(kUiFontFamily, 11, "bold italic")});
   t.call({"place", site, "-relx", 0.5, "-rely", 0.5, "-anchor", "center"});
-  packed(t, "label", foot, {"-text", app_title(), "-bg", "#0d1d31", "-fg", MUTED, "-font", font("Segoe UI", 9, "bold")},
+  packed(t, "label", foot, {"-text", app_title(), "-bg", "#0d1d31", "-fg", MUTED, "-font", font(kUiFontFamily, 9, "bold")},
          {"-side", "right", "-padx", 15});
 
   // Progress row: the bar and the status line take what the button leaves.
@@ -125,7 +125,7 @@ void App::_build() {
   progress = child_path(t, prog);
   t.call({"ttk::progressbar", progress, "-mode", "determinate"});
   t.call({"pack", progress, "-fill", "x", "-pady", pads(6, 0)});
-  packed(t, "label", prog, {"-textvariable", kVarStatus, "-bg", BG, "-fg", MUTED, "-font", font("Segoe UI", 9)},
+  packed(t, "label", prog, {"-textvariable", kVarStatus, "-bg", BG, "-fg", MUTED, "-font", font(kUiFontFamily, 9)},
          {"-anchor", "w", "-pady", pads(5, 0)});
   GlowButton convert(t, bottom_action, "↻  WEBP’YE DÖNÜŞTÜR", action(&App::start_convert), "#e53935", "white",
                      {{"-padx", Obj(28)}, {"-pady", Obj(15)}});
@@ -137,7 +137,7 @@ void App::_build() {
   const std::string lf =
       packed(t, "frame", mid, {"-bg", CARD, "-highlightthickness", 1, "-highlightbackground", "#244b72"},
              {"-side", "left", "-fill", "both", "-expand", 1, "-padx", pads(0, 12)});
-  packed(t, "label", lf, {"-text", "DOSYALAR", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold")},
+  packed(t, "label", lf, {"-text", "DOSYALAR", "-bg", CARD, "-fg", TEXT, "-font", font(kUiFontFamily, 11, "bold")},
          {"-anchor", "w", "-padx", 14, "-pady", pads(11, 5)});
   tree = child_path(t, lf);
   t.call({"ttk::treeview", tree, "-columns", Obj::list({"size", "state"}), "-show", Obj::list({"tree", "headings"}),

@@ -54,9 +54,9 @@ void App::_style() {
   tcl::Interp& t = tk();
   t.call({"ttk::style", "theme", "use", "clam"});
   t.call({"ttk::style", "configure", "Treeview", "-background", CARD, "-fieldbackground", CARD, "-foreground",
-          TEXT, "-rowheight", 32, "-borderwidth", 0, "-font", font("Segoe UI", 9)});
+          TEXT, "-rowheight", 32, "-borderwidth", 0, "-font", font(kUiFontFamily, 9)});
   t.call({"ttk::style", "configure", "Treeview.Heading", "-background", "#1b3658", "-foreground", TEXT,
-          "-relief", "flat", "-font", font("Segoe UI", 9, "bold")});
+          "-relief", "flat", "-font", font(kUiFontFamily, 9, "bold")});
   t.call({"ttk::style", "map", "Treeview", "-background", tcl::Obj::list({"selected", "#1e6385"})});
   t.call({"ttk::style", "configure", "TProgressbar", "-troughcolor", "#18314e", "-background", CYAN,
           "-bordercolor", BG, "-lightcolor", CYAN, "-darkcolor", CYAN});

@@ -88,12 +88,12 @@ void App::_build_side(const std::string& mid) {
 
   // The content, top to bottom.
   packed(t, "label", side,
-         {"-text", "⚙  DÖNÜŞÜM AYARLARI", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 11, "bold")},
+         {"-text", "⚙  DÖNÜŞÜM AYARLARI", "-bg", CARD, "-fg", TEXT, "-font", font(kUiFontFamily, 11, "bold")},
          {"-anchor", "w", "-padx", 16, "-pady", pads(15, 10)});
   const std::string qr = packed(t, "frame", side, {"-bg", CARD}, {"-fill", "x", "-padx", 16});
-  packed(t, "label", qr, {"-text", "Kalite (1–100)", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 9, "bold")},
+  packed(t, "label", qr, {"-text", "Kalite (1–100)", "-bg", CARD, "-fg", TEXT, "-font", font(kUiFontFamily, 9, "bold")},
          {"-side", "left"});
-  qval = packed(t, "label", qr, {"-text", "85", "-bg", CARD, "-fg", CYAN, "-font", font("Segoe UI", 13, "bold")},
+  qval = packed(t, "label", qr, {"-text", "85", "-bg", CARD, "-fg", CYAN, "-font", font(kUiFontFamily, 13, "bold")},
                 {"-side", "right"});
 
   // The scale sets `quality` itself; its command only shows the value.
@@ -130,11 +130,11 @@ void App::_build_side(const std::string& mid) {
 
   const std::string tip = packed(t, "frame", side, {"-bg", "#17304d"}, {"-fill", "x", "-padx", 14, "-pady", 8});
   packed(t, "label", tip,
-         {"-text", "★  Önerilen: 85", "-bg", "#17304d", "-fg", "#ffd45a", "-font", font("Segoe UI", 9, "bold")},
+         {"-text", "★  Önerilen: 85", "-bg", "#17304d", "-fg", "#ffd45a", "-font", font(kUiFontFamily, 9, "bold")},
          {"-anchor", "w", "-padx", 10, "-pady", pads(8, 2)});
   packed(t, "label", tip,
          {"-text", "Kalite çok yüksek kalır, dosya boyutu\nciddi biçimde düşer.", "-bg", "#17304d", "-fg", MUTED,
-          "-font", font("Segoe UI", 8), "-justify", "left"},
+          "-font", font(kUiFontFamily, 8), "-justify", "left"},
          {"-anchor", "w", "-padx", 10, "-pady", pads(0, 8)});
 
   const std::pair<const char*, std::string_view> boxes[] = {
@@ -144,16 +144,16 @@ void App::_build_side(const std::string& mid) {
   for (const auto& [text, variable] : boxes) {
     packed(t, "checkbutton", side,
            {"-text", text, "-variable", variable, "-bg", CARD, "-fg", TEXT, "-selectcolor", CARD2, "-activebackground",
-            CARD, "-activeforeground", TEXT, "-font", font("Segoe UI", 9)},
+            CARD, "-activeforeground", TEXT, "-font", font(kUiFontFamily, 9)},
            {"-anchor", "w", "-padx", 12, "-pady", 2});
   }
 
-  packed(t, "label", side, {"-text", "📁  ÇIKTI", "-bg", CARD, "-fg", TEXT, "-font", font("Segoe UI", 10, "bold")},
+  packed(t, "label", side, {"-text", "📁  ÇIKTI", "-bg", CARD, "-fg", TEXT, "-font", font(kUiFontFamily, 10, "bold")},
          {"-anchor", "w", "-padx", 16, "-pady", pads(15, 6)});
   GlowButton choose(t, side, "ÇIKTI KLASÖRÜ SEÇ", Obj::list({t.command0([this] { choose_output(); })}), "#304b6b");
   t.call({"pack", choose.path(), "-anchor", "w", "-padx", 16});
   out_label = packed(t, "label", side,
-                     {"-text", "PNG ile aynı klasör", "-bg", CARD, "-fg", MUTED, "-font", font("Segoe UI", 8),
+                     {"-text", "PNG ile aynı klasör", "-bg", CARD, "-fg", MUTED, "-font", font(kUiFontFamily, 8),
                       "-wraplength", 245, "-justify", "left"},
                      {"-anchor", "w", "-padx", 16, "-pady", 6});
 }

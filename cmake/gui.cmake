@@ -11,8 +11,12 @@ endif()
 # The batch engine is its own toolkit-free library (convert/CMakeLists.txt).
 list(FILTER VELOMIR_GUI_SOURCES EXCLUDE REGEX "/convert/batch_engine\\.cpp$")
 
+# The version, kept in the project() line, as the program's header.
+configure_file(${CMAKE_SOURCE_DIR}/app/version.hpp.in ${CMAKE_BINARY_DIR}/generated/version.hpp @ONLY)
+
 add_library(velomir_gui_lib STATIC ${VELOMIR_GUI_SOURCES})
-target_include_directories(velomir_gui_lib PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/convert)
+target_include_directories(velomir_gui_lib PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/convert
+  ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velomir_gui_lib PUBLIC velomir_engine PkgConfig::TCLTK Threads::Threads)
 if(NOT WIN32)
   target_link_libraries(velomir_gui_lib PUBLIC PkgConfig::X11)

@@ -8,12 +8,14 @@
 
 enable_language(RC)
 
-# No console window; the icon, the manifest and the version resource.
+# No console window; the icon, the manifest and the version resource, with
+# the project's version written into them (cmake/resources.cmake).
+set(VELOMIR_RESOURCES_OUT ${CMAKE_BINARY_DIR}/resources)
+include(${CMAKE_SOURCE_DIR}/cmake/resources.cmake)
 set_target_properties(velomir_gui PROPERTIES WIN32_EXECUTABLE ON)
-target_sources(velomir_gui PRIVATE ${CMAKE_SOURCE_DIR}/resources/velomir.rc)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/velomir.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/app.ico;${CMAKE_SOURCE_DIR}/resources/velomir.manifest")
-target_include_directories(velomir_gui PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+target_sources(velomir_gui PRIVATE ${VELOMIR_RESOURCES_OUT}/velomir.rc)
+set_source_files_properties(${VELOMIR_RESOURCES_OUT}/velomir.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/app.ico;${VELOMIR_RESOURCES_OUT}/velomir.manifest")
 
 # What start-up reads beside the executable, and the DLLs it loads: Tcl and
 # Tk (with their script libraries) and the mingw-w64 runtime.

@@ -40,7 +40,7 @@ void toggle(tcl::Interp& tk, AboutState& state, std::size_t i, const std::string
   tk.call({"frame", f, "-bg", "white", "-highlightthickness", 1, "-highlightbackground", s.col});
   tk.call({"pack", f, "-fill", "x", "-after", b, "-pady", tcl::Obj::list({0, 6})});
   const std::string text = child_path(tk, f);
-  tk.call({"label", text, "-text", s.txt, "-bg", "white", "-fg", "#334155", "-font", font("Segoe UI", 10),
+  tk.call({"label", text, "-text", s.txt, "-bg", "white", "-fg", "#334155", "-font", font(kUiFontFamily, 10),
            "-justify", "left", "-wraplength", 620, "-padx", 14, "-pady", 12});
   tk.call({"pack", text, "-fill", "x"});
   state.body = f;
@@ -66,7 +66,7 @@ void App::show_about() {
     const std::string b = child_path(t, host);
     t.call({"button", b, "-text", "▸  " + std::string(s.title), "-bg", s.col, "-fg", "white",
             "-activebackground", s.col, "-activeforeground", "white", "-relief", "flat", "-bd", 0, "-font",
-            font("Segoe UI", 10, "bold"), "-anchor", "w", "-padx", 14, "-pady", 9});
+            font(kUiFontFamily, 10, "bold"), "-anchor", "w", "-padx", 14, "-pady", 9});
     t.call({"pack", b, "-fill", "x", "-pady", tcl::Obj::list({0, 6})});
     // The command goes with its button, and the shared state with the last
     // of them, when the window closes.

@@ -17,7 +17,7 @@ constexpr std::string_view kLicenseTerms =
 
 void window_header(tcl::Interp& tk, const std::string& win, std::string_view text, std::string_view bg, int pady) {
   const std::string header = child_path(tk, win);
-  tk.call({"label", header, "-text", text, "-bg", bg, "-fg", "white", "-font", font("Segoe UI", 16, "bold"), "-pady",
+  tk.call({"label", header, "-text", text, "-bg", bg, "-fg", "white", "-font", font(kUiFontFamily, 16, "bold"), "-pady",
            pady});
   tk.call({"pack", header, "-fill", "x"});
 }
@@ -68,12 +68,12 @@ void App::show_license() {
   // The terms take whatever height the header and footer leave.
   const std::string terms = child_path(t, win);
   t.call({"label", terms, "-text", kLicenseTerms, "-bg", kSecondaryBg, "-fg", "#334155", "-font",
-          font("Segoe UI", 10), "-justify", "left", "-wraplength", 550, "-padx", 28, "-pady", 28});
+          font(kUiFontFamily, 10), "-justify", "left", "-wraplength", 550, "-padx", 28, "-pady", 28});
   t.call({"pack", terms, "-fill", "both", "-expand", 1});
 
   const std::string footer = child_path(t, win);
   t.call({"label", footer, "-text", "Orvanta  •  v" + std::string(APP_VERSION), "-bg", "#ede9fe", "-fg",
-          "#6d28d9", "-font", font("Segoe UI", 10, "bold"), "-pady", 12});
+          "#6d28d9", "-font", font(kUiFontFamily, 10, "bold"), "-pady", 12});
   t.call({"pack", footer, "-fill", "x"});
 }
 

@@ -36,14 +36,14 @@ void theme_row(App& app, const std::string& host, const Theme& theme) {
 
   const std::string name = child_path(t, row);
   t.call({"label", name, "-text", theme.name, "-bg", theme.bg, "-fg", kThemedText, "-font",
-          font("Segoe UI", 10, "bold"), "-padx", 12, "-pady", 11});
+          font(kUiFontFamily, 10, "bold"), "-padx", 12, "-pady", 11});
   t.call({"pack", name, "-side", "left"});
 
   App* a = &app;
   const Theme* th = &theme;  // kThemes lives for the whole run
   const std::string button = child_path(t, row);
   t.call({"button", button, "-text", "UYGULA", "-bg", theme.accent, "-fg", "white", "-activebackground",
-          theme.accent, "-activeforeground", "white", "-relief", "flat", "-font", font("Segoe UI", 9, "bold"),
+          theme.accent, "-activeforeground", "white", "-relief", "flat", "-font", font(kUiFontFamily, 9, "bold"),
           "-padx", 16, "-pady", 7});
   // The command goes with its button when the window closes.
   const tcl::Obj cmd = t.window_command0(button, [a, th] { apply(*a, *th); });
@@ -91,13 +91,13 @@ void App::show_settings() {
 
   const std::string heading = child_path(t, host);
   t.call({"label", heading, "-text", "Arayüz Rengi", "-bg", kSecondaryBg, "-fg", "#0f172a", "-font",
-          font("Segoe UI", 13, "bold")});
+          font(kUiFontFamily, 13, "bold")});
   t.call({"pack", heading, "-anchor", "w"});
 
   const std::string hint = child_path(t, host);
   t.call({"label", hint, "-text",
           "5 açık renk temasından birini seç. Tema ana arayüz ve buton renklerine birlikte uygulanır.", "-bg",
-          kSecondaryBg, "-fg", "#64748b", "-font", font("Segoe UI", 10)});
+          kSecondaryBg, "-fg", "#64748b", "-font", font(kUiFontFamily, 10)});
   t.call({"pack", hint, "-anchor", "w", "-pady", tcl::Obj::list({3, 14})});
 
   for (const Theme& theme : kThemes) theme_row(*this, host, theme);

@@ -2,8 +2,9 @@
 # check_windows.sh -- checks with mingw-w64 what Linux can check of the Windows build.
 #
 # Without an argument:
-#   1. compiles resources/velomir.rc with windres and reads the result back:
-#      the icon group, the version resource and the manifest;
+#   1. writes the resource script and manifest with the project's version
+#      (cmake/resources.cmake), compiles the script with windres and reads
+#      the result back: the icon group, the version resource and the manifest;
 #   2. compiles (no link) each Windows-only translation unit in WINDOWS_TUS.
 # With the path of a built velomir_gui.exe, checks that executable instead:
 #   1. the same resource checks, on the resources read back from the exe,
@@ -34,9 +35,12 @@ WINDOWS_TUS=(app/*_win.cpp convert/core/paths.cpp convert/core/files.cpp)
 TCL_INCLUDE=/usr/include/tcl8.6
 CXXFLAGS_WIN=(-std=c++20 -Wall -Wextra -Wpedantic -Werror)
 
-# What the resources must carry; keep in step with resources/velomir.rc.
-VERSION_DOTTED=1.3.2.0
-VERSION_COMMAS="1, 3, 2, 0"
+# What the resources must carry: the version of the project() line of
+# CMakeLists.txt, in Windows's four fields.
+version=$(sed -n 's/^project(velomir VERSION \([0-9]*\.[0-9]*\.[0-9]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "windows check: FAILED: no version in CMakeLists.txt's project() line" >&2; exit 1; }
+VERSION_DOTTED=$version.0
+VERSION_COMMAS=$(sed 's/\./, /g' <<<"$VERSION_DOTTED")
 ICON_SIZES="16 32 48 64 128 256"
 
 fail() {
@@ -46,16 +50,12 @@ fail() {
 
 # --- Tools --------------------------------------------------------------------
 
+# The cross tool chain, and cmake for the resource files.
+. "$root/scripts/packages.sh"
+install_packages mingw-w64 cmake
 windres=x86_64-w64-mingw32-windres
-if ! command -v "$windres" >/dev/null; then
-  echo "installing mingw-w64 ($windres is missing)"
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get install -y mingw-w64 >/dev/null
-  else
-    sudo apt-get install -y mingw-w64 >/dev/null
-  fi
-  command -v "$windres" >/dev/null || fail "$windres is still missing"
-fi
+command -v "$windres" >/dev/null || fail "$windres is missing"
+command -v cmake >/dev/null || fail "cmake is missing"
 # The posix thread model has std::thread and std::mutex, which the program uses;
 # the default win32 model of Debian's mingw-w64 lacks them.
 cxx=x86_64-w64-mingw32-g++-posix
@@ -71,14 +71,19 @@ fi
 
 # --- Resources ------------------------------------------------------------------
 
+# The resource script and the manifest as the build writes them.
+cmake -DVELOMIR_RESOURCES_OUT="$tmp/resources" -P cmake/resources.cmake ||
+  fail "cmake/resources.cmake could not write the resource files"
+manifest=$tmp/resources/velomir.manifest
+
 exe=${1:-}
 if [ -n "$exe" ]; then
   [ -f "$exe" ] || fail "$exe: no such file"
   echo "== resources of $exe"
   compiled=$exe
 else
-  echo "== resources: $windres resources/velomir.rc"
-  "$windres" resources/velomir.rc -O coff -o "$tmp/velomir.res" || fail "windres could not compile resources/velomir.rc"
+  echo "== resources: $windres velomir.rc (from resources/velomir.rc.in)"
+  "$windres" "$tmp/resources/velomir.rc" -O coff -o "$tmp/velomir.res" || fail "windres could not compile velomir.rc"
   compiled=$tmp/velomir.res
 fi
 
@@ -131,7 +136,7 @@ sed -n '/^1 24 /,/^END/p' "$tmp/readback.rc" | sed -n 's/^ *"\(.*\)\\n"$/\1/p' |
 echo "manifest (id 1, $(wc -c <"$tmp/manifest.xml") bytes):"
 grep -oE '<(requestedExecutionLevel|longPathAware)[^>]*>[^<]*|name="Microsoft\.Windows\.Common-Controls" version="[^"]*"' \
   "$tmp/manifest.xml" | sed 's/^/  /'
-cmp -s "$tmp/manifest.xml" resources/velomir.manifest || fail "embedded manifest differs from resources/velomir.manifest"
+cmp -s "$tmp/manifest.xml" "$manifest" || fail "embedded manifest differs from resources/velomir.manifest.in"
 grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$tmp/manifest.xml" ||
   fail "manifest does not ask for asInvoker"
 grep -q '<longPathAware[^>]*>true</longPathAware>' "$tmp/manifest.xml" || fail "manifest is not long-path aware"

@@ -51,7 +51,7 @@ build=${1:-$root/build}
 bin=$(cd "$build/bin" 2>/dev/null && pwd) || { echo "screenshot: no $build/bin; build first" >&2; exit 1; }
 [ -x "$bin/velomir_gui" ] || { echo "screenshot: no $bin/velomir_gui; build first" >&2; exit 1; }
 for tool in Xvfb xwd xwininfo convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "screenshot: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "screenshot: $tool is missing (scripts/setup.sh --test installs it)" >&2; exit 1; }
 done
 out=$root/docs/screenshots
 mkdir -p "$out"

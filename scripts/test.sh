@@ -7,7 +7,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 
 run_suite() {  # build dir, cmake args..., then ctest args after "--"
   dir=$1; shift
@@ -21,7 +21,7 @@ run_suite() {  # build dir, cmake args..., then ctest args after "--"
 
 build=${VELOMIR_BUILD_DIR:-$root/build}
 echo "== tests"
-run_suite "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMIR_BUILD_TESTS=ON
 
 if [ "${VELOMIR_QUICK:-0}" != "1" ]; then
   echo "== tests under AddressSanitizer and UBSan"
