@@ -8,7 +8,7 @@
 # Droid Sans Fallback for the fullwidth "＋" of the first button).
 RUN_PACKAGES="
   build-essential cmake ninja-build pkg-config
-  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tkdnd libx11-dev
+  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tcl-dev tk-dev tkdnd libx11-dev
   libspng-dev libwebp-dev zlib1g-dev libjpeg62-turbo-dev
   fonts-dejavu-core fonts-symbola fonts-droid-fallback
 "
