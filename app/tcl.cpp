@@ -95,6 +95,19 @@ std::string Obj::str() const {
   return from_tcl_utf(std::string_view(s, static_cast<std::size_t>(len)));
 }
 
+std::optional<std::string> Obj::byte_string() const {
+  if (!obj_) return std::string();
+  int len = 0;
+  const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(obj_, &len);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(len));
+  for (int i = 0; i < len; ++i) {
+    if (chars[i] > 0xFF) return std::nullopt;
+    bytes += static_cast<char>(chars[i]);
+  }
+  return bytes;
+}
+
 long long Obj::as_int() const {
   Tcl_WideInt v = 0;
   if (!obj_ || Tcl_GetWideIntFromObj(nullptr, obj_, &v) != TCL_OK) {
@@ -153,14 +166,16 @@ Obj Interp::call(const std::vector<Obj>& words) {
 
 namespace {
 
+// Shared with each running call, so that a handler that deletes its own
+// command (and with it this data) still runs to its end.
 struct CommandData {
-  Handler fn;
+  std::shared_ptr<const Handler> fn;
 };
 
 int command_proc(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-  auto* data = static_cast<CommandData*>(cd);
+  const std::shared_ptr<const Handler> fn = static_cast<CommandData*>(cd)->fn;
   try {
-    Obj result = data->fn(Args(objv + 1, static_cast<std::size_t>(objc - 1)));
+    Obj result = (*fn)(Args(objv + 1, static_cast<std::size_t>(objc - 1)));
     if (result) Tcl_SetObjResult(interp, result.get());
     return TCL_OK;
   } catch (const std::exception& e) {
@@ -181,7 +196,7 @@ std::atomic<unsigned long> command_counter{0};
 
 Obj Interp::command(Handler fn, std::string_view name) {
   std::string n = name.empty() ? "::velomir_cmd" + std::to_string(++command_counter) : std::string(name);
-  auto data = std::make_unique<CommandData>(CommandData{std::move(fn)});
+  auto data = std::make_unique<CommandData>(CommandData{std::make_shared<const Handler>(std::move(fn))});
   Tcl_CreateObjCommand(interp_, n.c_str(), command_proc, data.release(), command_delete);
   return Obj(n);
 }
@@ -192,6 +207,8 @@ Obj Interp::command0(std::function<void()> fn) {
     return {};
   });
 }
+
+void Interp::delete_command(const Obj& name) { Tcl_DeleteCommand(interp_, Tcl_GetString(name.get())); }
 
 void Interp::set_var(std::string_view name, const Obj& value) {
   Obj n(name);

@@ -5,7 +5,7 @@ set -eu
 . "$(dirname "$0")/packages.sh"
 PACKAGES="
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tkdnd libx11-dev
+  tcl8.6 tk8.6 tcl8.6-dev tk8.6-dev tkdnd libx11-dev libxtst-dev
   libspng-dev libwebp-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev
   googletest libgtest-dev webp
   xvfb xauth x11-utils x11-apps imagemagick
