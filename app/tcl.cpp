@@ -109,6 +109,19 @@ std::string Obj::str() const {
   return from_tcl_utf(std::string_view(s, static_cast<std::size_t>(len)));
 }
 
+std::optional<std::string> Obj::byte_string() const {
+  if (!obj_) return std::string();
+  int len = 0;
+  const Tcl_UniChar* chars = Tcl_GetUnicodeFromObj(obj_, &len);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(len));
+  for (int i = 0; i < len; ++i) {
+    if (chars[i] > 0xFF) return std::nullopt;
+    bytes += static_cast<char>(chars[i]);
+  }
+  return bytes;
+}
+
 long long Obj::as_int() const {
   Tcl_WideInt v = 0;
   if (!obj_ || Tcl_GetWideIntFromObj(nullptr, obj_, &v) != TCL_OK) {
@@ -258,6 +271,8 @@ Obj Interp::window_command(const std::string& window, Handler fn) {
 Obj Interp::window_command0(const std::string& window, std::function<void()> fn) {
   return window_command(window, without_arguments(std::move(fn)));
 }
+
+void Interp::delete_command(const Obj& name) { Tcl_DeleteCommand(interp_, Tcl_GetString(name.get())); }
 
 void Interp::set_var(std::string_view name, const Obj& value) {
   Obj n(name);

@@ -6,9 +6,12 @@
 // Tk wants a script (-command, bind, after) the script is itself a Tcl list
 // built from words.
 //
-// Text crosses this boundary as standard UTF-8 on the C++ side.  Tcl 8.6
-// keeps NUL as C0 80 and characters outside the BMP as surrogate pairs in its
-// internal form; the conversion is made here and nowhere else.
+// Text crosses this boundary as UTF-8 on the C++ side: standard UTF-8, in
+// which a lone surrogate may also stand as its own three bytes (the name
+// text of core/paths.hpp).  Tcl 8.6 keeps NUL as C0 80 and characters
+// outside the BMP as surrogate pairs in its internal form, and a lone
+// surrogate as the same three bytes; the conversion is made here and
+// nowhere else.
 //
 // Every call belongs to the GUI thread, the thread that created the
 // interpreter.
@@ -18,6 +21,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,8 +63,11 @@ class Obj {
   Tcl_Obj* get() const { return obj_; }
   explicit operator bool() const { return obj_ != nullptr; }
 
-  // The value as standard UTF-8.
+  // The value as UTF-8 (a lone surrogate as its own three bytes).
   std::string str() const;
+  // The value read as a string of bytes, one byte per character, as Tcl's
+  // byte arrays hold them; nothing when a character lies beyond U+00FF.
+  std::optional<std::string> byte_string() const;
   // Numeric readings; throw Error when the value is not of that kind.
   long long as_int() const;
   double as_double() const;
@@ -72,7 +79,8 @@ class Obj {
   Tcl_Obj* obj_ = nullptr;
 };
 
-// Converts between standard UTF-8 and Tcl's internal form.
+// Converts between UTF-8 (lone surrogates as their own three bytes) and
+// Tcl's internal form.
 std::string to_tcl_utf(std::string_view utf8);
 std::string from_tcl_utf(std::string_view tcl_utf);
 
@@ -96,6 +104,9 @@ class Interp {
   Obj command(Handler fn, std::string_view name = {});
   // Same, for a handler that takes no arguments and returns nothing.
   Obj command0(std::function<void()> fn);
+  // Deletes the command `name` made by command(); nothing when there is
+  // none.  A handler may delete its own command: it runs to its end.
+  void delete_command(const Obj& name);
 
   // A command that belongs to the Tk window `window`: it is deleted, and
   // with it `fn` and all that `fn` holds, when that window is destroyed, so

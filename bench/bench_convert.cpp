@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
   }
   try {
     const auto start = std::chrono::steady_clock::now();
-    Picture pic = read_picture(path_from_utf8(argv[2]));
+    Picture pic = read_picture(path_from_text(argv[2]));
     EncodeSettings settings;
     settings.lossless = std::string(argv[1]) == "lossless";
     settings.quality = argc == 5 ? std::atoi(argv[4]) : 85;
-    write_file_replacing(path_from_utf8(argv[3]), encode_webp(std::move(pic), settings));
+    write_file_replacing(path_from_text(argv[3]), encode_webp(std::move(pic), settings));
     const auto end = std::chrono::steady_clock::now();
     std::printf("%.1f\n", std::chrono::duration<double, std::milli>(end - start).count());
     return 0;

@@ -104,6 +104,7 @@ function(velomir_windows_test name)
 endfunction()
 
 velomir_windows_test(win_core_texts_test ${core_tests}/texts_test.cpp)
+velomir_windows_test(win_core_name_text_test ${core_tests}/name_text_test.cpp)
 velomir_windows_test(win_core_png_test ${core_tests}/png_reader_test.cpp)
 velomir_windows_test(win_core_jpeg_test ${core_tests}/jpeg_reader_test.cpp)
 target_link_libraries(win_core_jpeg_test PRIVATE PkgConfig::JPEG)

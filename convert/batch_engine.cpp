@@ -69,10 +69,10 @@ std::string convert_file(BatchHost& host, const std::string& src, Counts& c) {
   create_folders(folder);
   const std::string dst = join_path(folder, webp_name(file_name(src)));
 
-  Picture pic = read_picture(path_from_utf8(src));
+  Picture pic = read_picture(path_from_text(src));
   host.decoded(src);
   const EncodeSettings settings = read_settings(host, pic);
-  write_file_replacing(path_from_utf8(dst), encode_webp(std::move(pic), settings));
+  write_file_replacing(path_from_text(dst), encode_webp(std::move(pic), settings));
 
   const auto a = static_cast<std::int64_t>(file_size(src));
   const auto b = static_cast<std::int64_t>(file_size(dst));

@@ -7,8 +7,9 @@
 // emptying take the lock inside FileQueue, so that a running batch sees
 // every entry as soon as it is appended.
 #include <cstddef>
+#include <exception>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -20,81 +21,39 @@ namespace velomir {
 namespace {
 
 #if !defined(_WIN32) && !defined(__APPLE__)
-// Reads one UTF-8 sequence of `s` at `i`; returns its code point and moves
-// `i` past it, or returns -1 (leaving `i` alone) when the bytes there are
-// no valid UTF-8: a bad lead byte, a missing continuation byte, an overlong
-// form, a surrogate, or a value beyond U+10FFFF.
-long next_code_point(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  std::size_t len = 0;
-  long cp = 0;
-  long min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-    min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-    min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-    min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (s.size() - i < len) return -1;
-  for (std::size_t k = 1; k < len; ++k) {
-    const unsigned char c = byte(i + k);
-    if ((c & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  i += len;
-  return cp;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    if (next_code_point(s, i) < 0) return false;
-  }
-  return true;
-}
-
 // tkdnd 2.6 on X11 undoes the %XX escapes of a dropped text/uri-list one
-// byte per character and never decodes the result, so a file name's UTF-8
-// bytes arrive as Latin-1 characters ("ğ", bytes C4 9F, comes as "Ä" and
-// U+009F).  This turns such a name back into the UTF-8 it was, as
-// `encoding convertfrom utf-8` would, but only when that reading is
-// certain: every character lies below U+0100 (so each stands for one
-// byte), at least one is not ASCII, and the bytes form valid UTF-8.  A name
-// that holds any character beyond U+00FF was delivered correctly and stays
-// as it is; so does one whose bytes are no valid UTF-8, such as a name
-// written in single Latin-1 letters ("é" alone is the byte E9, which starts
-// no valid sequence).
-std::string restore_dropped_name(const std::string& utf8) {
-  std::string bytes;
-  bytes.reserve(utf8.size());
-  bool any_high = false;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const long cp = next_code_point(utf8, i);
-    if (cp < 0 || cp > 0xFF) return utf8;
-    any_high = any_high || cp >= 0x80;
-    bytes.push_back(static_cast<char>(cp));
-  }
-  if (!any_high || !is_valid_utf8(bytes)) return utf8;
-  return bytes;
+// byte per character (U+0000 to U+00FF) and never decodes the result: the
+// UTF-8 decoding of its own script is skipped (a bracket is missing there,
+// so the step always fails).  "%C3%BC" therefore arrives as "Ã¼" and "%FC"
+// as "ü".  A name whose characters all lie below U+0100 is thus the name's
+// bytes, and becomes the name text of those bytes.  A name holding any
+// character beyond U+00FF was handed over unescaped by its drag source and
+// came decoded; it stays as it is.
+std::string dropped_name(const tcl::Obj& given) {
+  const std::optional<std::string> bytes = given.byte_string();
+  return bytes ? name_bytes_to_text(*bytes) : given.str();
 }
 #endif
 
 // The status text after an add: the whole queue's length and " PNG hazır".
 std::string ready_text(std::size_t count) { return std::to_string(count) + " PNG hazır"; }
+
+// Makes the row of the regular file `path` and appends its queue entry, or
+// throws and leaves neither.  The row comes first: a running batch may take
+// the entry the moment it is appended, and must find its row then.
+void queue_file(App& app, const std::string& path) {
+  tcl::Interp& t = app.tk();
+  const std::string name = name_for_display(file_name(path));
+  const std::string size = App::human_size(file_size(path));
+  t.call({app.tree, "insert", "", "end", "-id", path, "-text", name, "-values",
+          tcl::Obj::list({size, kStateWaiting})});
+  try {
+    app.files->append(path);  // locked: a running batch may take it at once
+  } catch (...) {
+    t.call({app.tree, "delete", tcl::Obj::list({path})});
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -123,7 +82,7 @@ void App::on_drop(const tcl::Obj& data) {
   std::vector<std::string> paths;
   for (const tcl::Obj& p : data.elements()) {
 #if !defined(_WIN32) && !defined(__APPLE__)
-    paths.push_back(restore_dropped_name(p.str()));
+    paths.push_back(dropped_name(p));
 #else
     paths.push_back(p.str());
 #endif
@@ -151,17 +110,19 @@ void App::_add_paths(const std::vector<std::string>& paths) {
   }
 
   // Add the new ones.  `old` makes the duplicate test one hash look-up, and
-  // an already queued candidate costs no file-system access.
+  // an already queued candidate costs no file-system access.  A candidate
+  // that fails on its way in (its size cannot be read, its row cannot be
+  // made, the queue cannot take it) is skipped, and the others go on.
   std::unordered_set<std::string> old(files->entries().begin(), files->entries().end());
   for (const std::string& candidate : expanded) {
     if (old.contains(candidate)) continue;
     if (!is_regular_file(candidate)) continue;
-    files->append(candidate);  // locked: a running batch may take it at once
     old.insert(candidate);
-    const std::string name = file_name(candidate);
-    const std::string size = human_size(file_size(candidate));
-    t.call({tree, "insert", "", "end", "-id", candidate, "-text", name, "-values",
-            tcl::Obj::list({size, kStateWaiting})});
+    try {
+      queue_file(*this, candidate);
+    } catch (const std::exception&) {
+      // Skipped without a message, as any path that does not qualify.
+    }
   }
 
   t.set_var(kVarStatus, ready_text(files->size()));

@@ -14,11 +14,12 @@ RUN_PACKAGES="
 "
 
 # What the tests add: clang for the fuzzers and sanitizers, GoogleTest, the
-# oracles (libpng, cwebp and webpmux), a private X display and the tools the
-# GUI tests and screenshots use, the Windows cross tool chain, and locales.
+# oracles (libpng, cwebp and webpmux), a private X display with XTEST for
+# pressing the mouse, the tools the GUI tests and screenshots use, the
+# Windows cross tool chain, and locales.
 TEST_PACKAGES="
   clang libclang-rt-14-dev libpng-dev googletest libgtest-dev webp
-  xvfb xauth x11-utils x11-apps imagemagick
+  xvfb xauth libxtst-dev x11-utils x11-apps imagemagick
   mingw-w64 locales
 "
 

@@ -41,7 +41,7 @@ fs::path temporary_name(const fs::path& dst) {
 }
 
 std::string describe(const char* what, const fs::path& path, int error) {
-  return std::string(what) + " " + path_to_utf8(path) + ": " +
+  return std::string(what) + " " + path_to_text(path) + ": " +
          std::system_category().message(error);
 }
 
@@ -188,7 +188,7 @@ void write_file_replacing(const fs::path& dst, const std::vector<std::uint8_t>& 
 #endif
 
 void create_folders(const std::string& folder) {
-  const fs::path path = path_from_utf8(folder);
+  const fs::path path = path_from_text(folder);
   std::error_code ec;
   fs::create_directories(path, ec);
   if (ec) throw WriteError("cannot create folder " + folder + ": " + ec.message());

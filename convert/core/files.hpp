@@ -26,9 +26,10 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
 // is thrown.
 void write_file_replacing(const std::filesystem::path& dst, const std::vector<std::uint8_t>& bytes);
 
-// Creates the folder `folder` (UTF-8) with all missing parents; an existing
-// folder is no error.  Throws WriteError when it cannot be made, also when
-// the path, or one of its parents, names something that is not a folder.
+// Creates the folder `folder` (a name text) with all missing parents; an
+// existing folder is no error.  Throws WriteError when it cannot be made,
+// also when the path, or one of its parents, names something that is not a
+// folder.
 void create_folders(const std::string& folder);
 
 }  // namespace velomir

@@ -1,6 +1,8 @@
-// paths.cpp -- path texts, the ".png" name rule and the recursive PNG search.
+// paths.cpp -- the name text, path texts, the ".png" name rule and the
+// recursive PNG search.
 #include "core/paths.hpp"
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -101,22 +103,183 @@ std::string backslashed(std::string_view path) {
   return p;
 }
 
+// Reads one character of `s` at `i`: returns its code point and moves `i`
+// past it, or returns -1 (leaving `i` alone) when the bytes there form no
+// character: a bad lead byte, a missing continuation byte, an overlong form
+// or a value beyond U+10FFFF.  A surrogate counts as a character only when
+// `surrogates` says so; standard UTF-8 has none.
+long read_character(std::string_view s, std::size_t& i, bool surrogates) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  std::size_t len = 0;
+  long cp = 0;
+  long min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    cp = lead & 0x1F;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    cp = lead & 0x0F;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    cp = lead & 0x07;
+    min = 0x10000;
+  } else {
+    return -1;
+  }
+  if (s.size() - i < len) return -1;
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char c = byte(i + k);
+    if ((c & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF) return -1;
+  if (!surrogates && cp >= 0xD800 && cp <= 0xDFFF) return -1;
+  i += len;
+  return cp;
+}
+
+// Appends `cp` (up to U+10FFFF, a surrogate too) in its UTF-8 form.
+void append_character(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool is_surrogate(long cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+bool is_ascii(std::string_view s) {
+  for (const unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// `text` with characters replaced: `replace(cp, out)` appends what stands
+// for the character `cp` to `out` and returns true, or returns false to
+// keep it.  Bytes that form no character (lone surrogates count as
+// characters) are kept as they are.
+template <typename Replace>
+std::string replace_characters(std::string_view text, Replace replace) {
+  if (is_ascii(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const long cp = read_character(text, i, true);
+    if (cp < 0) {
+      out += text[i++];
+    } else if (!replace(cp, out)) {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+// The stand-in of a byte that is no part of a valid sequence: U+DC00 + byte.
+constexpr std::uint32_t kEscapeBase = 0xDC00;
+constexpr long kFirstEscape = kEscapeBase + 0x80;
+constexpr long kLastEscape = kEscapeBase + 0xFF;
+
 }  // namespace
 
-fs::path path_from_utf8(std::string_view utf8) {
+std::string name_bytes_to_text(std::string_view bytes) {
+  if (is_ascii(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 2);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t start = i;
+    if (read_character(bytes, i, false) >= 0) {
+      text.append(bytes.substr(start, i - start));
+    } else {
+      append_character(text, kEscapeBase + static_cast<unsigned char>(bytes[i]));
+      ++i;
+    }
+  }
+  return text;
+}
+
+std::string name_text_to_bytes(std::string_view text) {
+  return replace_characters(text, [](long cp, std::string& out) {
+    if (cp < kFirstEscape || cp > kLastEscape) return false;
+    out += static_cast<char>(cp - kEscapeBase);
+    return true;
+  });
+}
+
+std::string name_utf16_to_text(std::u16string_view units) {
+  std::string text;
+  text.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    std::uint32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+      ++i;
+    }
+    append_character(text, cp);
+  }
+  return text;
+}
+
+std::u16string name_text_to_utf16(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const long cp = read_character(text, i, true);
+    if (cp < 0) {
+      throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence), "no name text");
+    }
+    if (cp >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(cp);
+    }
+  }
+  return units;
+}
+
+std::string name_for_display(std::string_view text) {
+  return replace_characters(text, [](long cp, std::string& out) {
+    if (!is_surrogate(cp)) return false;
+    out += "\xEF\xBF\xBD";  // U+FFFD
+    return true;
+  });
+}
+
+fs::path path_from_text(std::string_view text) {
 #ifdef _WIN32
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+  const std::u16string units = name_text_to_utf16(text);
+  return fs::path(std::wstring(units.begin(), units.end()));
 #else
-  return fs::path(std::string(utf8));
+  return fs::path(name_text_to_bytes(text));
 #endif
 }
 
-std::string path_to_utf8(const fs::path& path) {
+std::string path_to_text(const fs::path& path) {
 #ifdef _WIN32
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+  const std::wstring& wide = path.native();
+  return name_utf16_to_text(std::u16string(wide.begin(), wide.end()));
 #else
-  return path.native();
+  return name_bytes_to_text(path.native());
 #endif
 }
 
@@ -158,12 +321,12 @@ std::string normalise_windows_path(std::string_view path, std::string_view cwd) 
   return joined(out.root, out.parts, '\\');
 }
 
-std::string normalise_path(std::string_view utf8) {
+std::string normalise_path(std::string_view path) {
 #ifdef _WIN32
-  return normalise_windows_path(utf8, path_to_utf8(fs::current_path()));
+  return normalise_windows_path(path, path_to_text(fs::current_path()));
 #else
-  if (!utf8.empty() && utf8.front() == '/') return normalise_posix_path(utf8, "/");
-  return normalise_posix_path(utf8, path_to_utf8(fs::current_path()));
+  if (!path.empty() && path.front() == '/') return normalise_posix_path(path, "/");
+  return normalise_posix_path(path, path_to_text(fs::current_path()));
 #endif
 }
 
@@ -198,9 +361,9 @@ struct FolderListing {
 FolderListing list_folder(const std::string& folder) {
   FolderListing listing;
   std::error_code ec;
-  fs::directory_iterator it(path_from_utf8(folder), ec);
+  fs::directory_iterator it(path_from_text(folder), ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::string name = path_to_utf8(it->path().filename());
+    const std::string name = path_to_text(it->path().filename());
     const std::string path = join_path(folder, name);
     if (has_png_extension(name)) listing.hits.push_back(path);
     std::error_code type_ec;
@@ -248,23 +411,23 @@ std::vector<std::string> find_pngs(const std::string& folder) {
 bool is_directory(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   std::error_code ec;
-  return fs::is_directory(path_from_utf8(path), ec);
+  return fs::is_directory(path_from_text(path), ec);
 }
 
 bool is_regular_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   std::error_code ec;
-  return fs::is_regular_file(path_from_utf8(path), ec);
+  return fs::is_regular_file(path_from_text(path), ec);
 }
 
-std::uint64_t file_size(const std::string& path) { return fs::file_size(path_from_utf8(path)); }
+std::uint64_t file_size(const std::string& path) { return fs::file_size(path_from_text(path)); }
 
 std::string file_name(const std::string& path) {
-  return path_to_utf8(path_from_utf8(path).filename());
+  return path_to_text(path_from_text(path).filename());
 }
 
 std::string parent_folder(const std::string& path) {
-  return path_to_utf8(path_from_utf8(path).parent_path());
+  return path_to_text(path_from_text(path).parent_path());
 }
 
 }  // namespace velomir

@@ -1,11 +1,12 @@
 // paths.hpp -- path texts and the file-system questions of the queue: the
-// absolute, normalised form of a path, the ".png" name rule, the recursive
-// PNG search of a folder, and small tests on files and folders.
+// program's text form of file names, the absolute, normalised form of a
+// path, the ".png" name rule, the recursive PNG search of a folder, and
+// small tests on files and folders.
 //
-// Paths cross this interface as UTF-8 std::string.  Inside, they become
-// std::filesystem::path through path_from_utf8, so non-ASCII names open on
-// Windows as well.  Nothing here follows or resolves symbolic links unless
-// it says so.
+// Paths cross this interface as name texts (below), std::string.  Inside,
+// they become std::filesystem::path through path_from_text, so that every
+// name reaches its own file on Linux and on Windows.  Nothing here follows
+// or resolves symbolic links unless it says so.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,47 @@
 
 namespace velomir {
 
-// UTF-8 text <-> std::filesystem::path.  On Linux the bytes pass unchanged.
-std::filesystem::path path_from_utf8(std::string_view utf8);
-std::string path_to_utf8(const std::filesystem::path& path);
+// ---- The text form of file names --------------------------------------
+//
+// A file name is a string of bytes on Linux and of UTF-16 units on Windows,
+// and neither need be valid text.  The program carries every path as one
+// text form, the name text: UTF-8 in which a lone surrogate (U+D800 to
+// U+DFFF) may also stand, written as its own three bytes (ED A0 80 to
+// ED BF BF), as Tcl writes such a character itself.  Each name has exactly
+// one text, so distinct names have distinct texts, and the text converts
+// back to the very name it came from.
 
-// The absolute, normalised form of `utf8` in this platform's full-path
+// Linux: each valid UTF-8 sequence of `bytes` stays as it is; each byte
+// that is not part of one becomes the lone surrogate U+DC00 + byte
+// (U+DC80 to U+DCFF).
+std::string name_bytes_to_text(std::string_view bytes);
+// The inverse: each U+DC80 to U+DCFF becomes its byte again; every other
+// byte stays as it is, so a text that no name gave passes unchanged.
+std::string name_text_to_bytes(std::string_view text);
+
+// Windows: a surrogate pair of `units` becomes its character, a lone
+// surrogate stays itself.
+std::string name_utf16_to_text(std::u16string_view units);
+// The inverse: a character beyond U+FFFF becomes a surrogate pair, every
+// other character (a lone surrogate too) one unit.  Throws std::system_error
+// (std::errc::illegal_byte_sequence) when `text` holds bytes that form no
+// character.
+std::u16string name_text_to_utf16(std::string_view text);
+
+// A name text as it is shown: each lone surrogate, which stands for no
+// character, shows as U+FFFD.
+std::string name_for_display(std::string_view text);
+
+// A name text and the path it names on this platform, both ways.
+// path_from_text throws as name_text_to_utf16 does on Windows.
+std::filesystem::path path_from_text(std::string_view text);
+std::string path_to_text(const std::filesystem::path& path);
+
+// The absolute, normalised form of `path` in this platform's full-path
 // form, taken against the process's current folder (see the two lexical
 // forms below).  Throws std::system_error when the current folder cannot
 // be read.
-std::string normalise_path(std::string_view utf8);
+std::string normalise_path(std::string_view path);
 
 // Linux form: a relative path is joined to `cwd` (itself absolute); "."
 // components drop; ".." removes the component before it (at the root it

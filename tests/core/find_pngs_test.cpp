@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/paths.hpp"
@@ -169,6 +170,34 @@ TEST(FindPngs, KeepsUnusualNamesUnchanged) {
   const Paths found = find_pngs(r);
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
   EXPECT_EQ(found, expected_search(r));
+}
+
+// Names that are not valid UTF-8 come as their name texts, each its own:
+// the UTF-8 name and its Latin-1 twin, a lone continuation byte and the
+// bytes of its stand-in, and a folder whose name breaks off a sequence.
+TEST(FindPngs, GivesEachByteNameAsItsOwnText) {
+  test::TempDir dir;
+  const std::string r = dir / "R";
+  const std::string sub = "d\xE2\x82r";
+  const std::string sub_text = "d\xED\xB3\xA2\xED\xB2\x82r";
+  fs::create_directories(r + "/" + sub);
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"M\xC3\xBCller.png", "M\xC3\xBCller.png"},
+      {"M\xFCller.png", "M\xED\xB3\xBCller.png"},
+      {"\x80.png", "\xED\xB2\x80.png"},
+      {"\xED\xB2\x80.png", "\xED\xB3\xAD\xED\xB2\xB2\xED\xB2\x80.png"},
+  };
+  for (const auto& [bytes, text] : names) touch(fs::path(r) / bytes);
+  touch(fs::path(r) / sub / "M\xFCller.png");
+
+  Paths expected;
+  for (const std::string& listed : test::readdir_names(r)) {
+    for (const auto& [bytes, text] : names) {
+      if (listed == bytes) expected.push_back(r + "/" + text);
+    }
+  }
+  expected.push_back(r + "/" + sub_text + "/M\xED\xB3\xBCller.png");
+  EXPECT_EQ(find_pngs(r), expected);
 }
 
 TEST(FindPngs, GivesNothingForWhatIsNotAFolder) {

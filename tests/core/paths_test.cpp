@@ -167,6 +167,40 @@ TEST_F(FileTests, FileSizeFollowsLinksAndThrowsWhenUnreadable) {
   EXPECT_THROW(file_size(dir / "folder.png"), std::system_error);
 }
 
+// Names that are not valid UTF-8, and their texts: twins that a lossy
+// reading would merge each reach their own file (told apart by size).
+TEST_F(FileTests, EachNameTextReachesItsOwnFile) {
+  const struct {
+    std::string bytes, text;
+    std::size_t size;
+  } names[] = {
+      {"M\xC3\xBCller.png", "M\xC3\xBCller.png", 1},
+      {"M\xFCller.png", "M\xED\xB3\xBCller.png", 2},
+      {"\x80.png", "\xED\xB2\x80.png", 3},
+      {"\xED\xB2\x80.png", "\xED\xB3\xAD\xED\xB2\xB2\xED\xB2\x80.png", 4},
+  };
+  const fs::path sub = dir.path() / "d\xE2\x82r";
+  const std::string sub_text = (dir / "d") + "\xED\xB3\xA2\xED\xB2\x82r";
+  fs::create_directory(sub);
+  for (const auto& n : names) test::write_bytes(sub / n.bytes, Bytes(n.size, 1));
+  EXPECT_TRUE(is_directory(sub_text));
+  EXPECT_EQ(path_to_text(sub), sub_text);
+  for (const auto& n : names) {
+    const std::string path = sub_text + "/" + n.text;
+    EXPECT_EQ(path_from_text(path).native(), (sub / n.bytes).native());
+    EXPECT_EQ(path_to_text(sub / n.bytes), path);
+    EXPECT_TRUE(is_regular_file(path)) << n.text;
+    EXPECT_EQ(file_size(path), n.size) << n.text;
+    EXPECT_EQ(file_name(path), n.text);
+    EXPECT_EQ(parent_folder(path), sub_text);
+  }
+  // A current folder of such a name keeps it in the normalised form.
+  const fs::path before = fs::current_path();
+  fs::current_path(sub);
+  EXPECT_EQ(normalise_path(names[1].text), sub_text + "/" + names[1].text);
+  fs::current_path(before);
+}
+
 TEST(PathParts, GiveTheLastComponentAndItsFolder) {
   EXPECT_EQ(file_name("/a/b c/d.png"), "d.png");
   EXPECT_EQ(file_name("/a/.png"), ".png");

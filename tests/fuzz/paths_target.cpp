@@ -15,6 +15,9 @@
 //   separators or a trailing separator, and gives the same path again when
 //   handed its own result; the Windows form keeps to backslashes and is
 //   idempotent too;
+// - the whole input taken as a Linux file name's bytes, and as a Windows
+//   name's UTF-16 units, gives a name text that converts back to exactly
+//   that name, and that crosses Tcl (a word, a list element) unchanged;
 // - each word handed to a command as a word of its own (tcl::Interp::call,
 //   the way every path reaches the toolkit), and a command written as a Tcl
 //   list of words and evaluated as a script (the form of the program's
@@ -152,6 +155,28 @@ void check_windows(const std::string& word) {
   }
 }
 
+// ---- Name texts ----------------------------------------------------------
+
+void check_crosses_tcl(const std::string& text) {
+  FUZZ_CHECK(Obj(text).str() == text);
+  const std::vector<Obj> back = plain_string(Obj::list({Obj(text), Obj("x")})).elements();
+  FUZZ_CHECK(back.size() == 2 && back[0].str() == text);
+}
+
+void check_name_texts(std::string_view bytes) {
+  const std::string text = velomir::name_bytes_to_text(bytes);
+  FUZZ_CHECK(velomir::name_text_to_bytes(text) == bytes);
+  check_crosses_tcl(text);
+
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]));
+  }
+  const std::string wide_text = velomir::name_utf16_to_text(units);
+  FUZZ_CHECK(velomir::name_text_to_utf16(wide_text) == units);
+  check_crosses_tcl(wide_text);
+}
+
 // ---- Words as command arguments ---------------------------------------
 
 constexpr const char* kProbe = "::velomir_probe";
@@ -204,6 +229,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> words = words_of(input);
+  check_name_texts(input);
   check_list_round_trip(words);
   check_split(as_text(input));
   check_single_command(words, false);

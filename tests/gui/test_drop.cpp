@@ -2,9 +2,6 @@
 // handlers from a text/uri-list selection, as a drop from a file manager is.
 #include <dirent.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,30 +9,13 @@
 
 #include "../support/latin1.hpp"
 #include "../support/temp_folder.hpp"
+#include "drop_test.hpp"
 #include "gui_test.hpp"
 
 namespace velomir::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// `bytes` percent-encoded for a file URI: every byte but the unreserved
-// characters and "/" as %XX.
-std::string uri_escape(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (std::isalnum(c) != 0 && c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 class Drop : public GuiTest {
  protected:
@@ -53,32 +33,6 @@ class Drop : public GuiTest {
     std::vector<std::string> ids;
     for (const tcl::Obj& id : tk({app().tree, "children", ""}).elements()) ids.push_back(id.str());
     return ids;
-  }
-
-  // Drops `uris` (a text/uri-list) on `target` the way tkdnd delivers a drop
-  // from another program: a drag source owns XdndSelection, and tkdnd's
-  // XDND handlers run for enter, position, drop and leave.
-  void drop_uri_list(const std::string& target, const std::string& uris) {
-    update();
-    tk({"toplevel", ".drag_source"});
-    tk({"wm", "withdraw", ".drag_source"});
-    tk({"update", "idletasks"});
-    app().tk().set_var("drag_payload", uris);
-    script("proc drag_payload {offset max} {"
-           "  string range $::drag_payload $offset [expr {$offset + $max - 1}]"
-           "}");
-    tk({"selection", "handle", "-selection", "XdndSelection", "-type", "text/uri-list", ".drag_source",
-        "drag_payload"});
-    tk({"selection", "own", "-selection", "XdndSelection", ".drag_source"});
-    const tcl::Obj source = tk({"winfo", "id", ".drag_source"});
-    const tcl::Obj types = tcl::Obj::list({"text/uri-list"});
-    tk({"tkdnd::xdnd::_HandleXdndEnter", target, source, types});
-    const tcl::Obj x = tk({"winfo", "rootx", target});
-    const tcl::Obj y = tk({"winfo", "rooty", target});
-    EXPECT_EQ(tk({"tkdnd::xdnd::_HandleXdndPosition", target, x, y, source}).str(), "copy");
-    tk({"tkdnd::xdnd::_HandleXdndDrop", 0});
-    tk({"tkdnd::xdnd::_HandleXdndLeave"});
-    update();
   }
 
   const TempFolder folder_{"drop"};
@@ -116,39 +70,42 @@ TEST_F(Drop, DroppedFilesAndFoldersComeInOrderWithTheirRealNames) {
   for (const std::string& target : {app().drop, app().drop_label}) {
     SCOPED_TRACE(target);
     app().clear_files();
-    drop_uri_list(target, uris);
+    drop_uri_list(app(), target, uris);
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(app().files->entries(), expected);
     EXPECT_EQ(tk({app().tree, "item", at(first), "-text"}).str(), first);
     EXPECT_EQ(tk({app().tree, "item", at(second), "-text"}).str(), second);
     EXPECT_EQ(app().tk().get_var(kVarStatus).str(), "4 PNG hazır");
-    tk({"destroy", ".drag_source"});
   }
 }
 
-// What the drop handler does with each name as tkdnd hands it over: bytes
-// read as Latin-1 become the UTF-8 name again; a name delivered correctly,
-// or one that is no UTF-8 when read as bytes, stays as it came.
-TEST_F(Drop, NamesAreRestoredOnlyWhenCertain) {
+// What the drop handler does with each name as tkdnd hands it over: a name
+// of characters below U+0100 is the name's bytes (tkdnd's X11 form, one
+// byte per character), whatever they are; a name that holds a character
+// beyond U+00FF came decoded and stays as it is.
+TEST_F(Drop, EachNameDeliveredReachesItsOwnFile) {
   struct Case {
-    std::string on_disk;    // the file's real name
+    std::string on_disk;    // the file's real name, bytes
     std::string delivered;  // the name as the drop hands it over
+    std::string queued;     // the name text the queue holds
   };
   const std::vector<Case> cases = {
-      {"ğüşıöç İ.png", latin1_to_utf8("ğüşıöç İ.png")},  // tkdnd's X11 form
-      {"ğ.png", "ğ.png"},         // already right: U+011F is no byte
-      {"café.png", "café.png"},   // U+00E9 alone is no valid UTF-8 byte sequence
-      {"plain.png", "plain.png"},
+      {"ğüşıöç İ.png", latin1_to_utf8("ğüşıöç İ.png"), "ğüşıöç İ.png"},  // UTF-8 bytes
+      {"ğ.png", "ğ.png", "ğ.png"},                                        // U+011F is no byte
+      {"caf\xE9.png", "café.png", "caf\xED\xB3\xA9.png"},                // U+00E9 is the byte E9
+      {"\xC3\x83\xC2\xA9.png", latin1_to_utf8("Ã©.png"), "Ã©.png"},       // decoded once only
+      {"plain.png", "plain.png", "plain.png"},
   };
   std::vector<tcl::Obj> data;
   std::vector<std::string> expected;
   for (const Case& c : cases) {
     file(c.on_disk);
     data.emplace_back(at(c.delivered));
-    expected.push_back(at(c.on_disk));
+    expected.push_back(at(c.queued));
   }
   app().on_drop(tcl::Obj::list(data));
   EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(app().files->entries(), expected);
 }
 
 }  // namespace

@@ -1,10 +1,21 @@
 // test_popup.cpp -- the message window: its kinds, its place over the main
-// window, its grab, and the ways it closes.
+// window, its grab, and the ways it closes; and the window opening while a
+// mouse button is held down (a real press through the XTEST extension).
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../support/temp_folder.hpp"
+#include "batch_test.hpp"
+#include "core/texts.hpp"
 #include "gui_test.hpp"
 #include "placement.hpp"
+
+// After GoogleTest's headers, whose names X11's macros (None) would replace.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <tk.h>
 
 namespace velomir::test {
 namespace {
@@ -189,6 +200,182 @@ TEST_F(Popup, ReturnKeyAndCloseBox) {
     update();
     EXPECT_EQ(tk({"winfo", "exists", win}).str(), "0");
     EXPECT_EQ(tk({"grab", "current"}).str(), "");
+  }
+}
+
+// ---- A mouse button held down while the window opens -------------------
+//
+// With a button down, Tk makes the window's grab global until the button is
+// released, and X refuses that for a window not yet viewable: the grab
+// cannot be set while the window is being built.
+
+class HeldButton : public Popup {
+ protected:
+  void SetUp() override {
+    Popup::SetUp();
+    tk({"wm", "geometry", ".", "1000x700+150+90"});
+    update();
+  }
+  void TearDown() override {
+    release();
+    if (other_) XCloseDisplay(other_);
+    Popup::TearDown();
+  }
+
+  Display* display() { return Tk_Display(Tk_MainWindow(app().tk().raw())); }
+
+  // Presses button 1 over the middle of the widget `w` and keeps it down.
+  void press_on(const std::string& w) {
+    update();
+    const long long x = tk({"winfo", "rootx", w}).as_int() + tk({"winfo", "width", w}).as_int() / 2;
+    const long long y = tk({"winfo", "rooty", w}).as_int() + tk({"winfo", "height", w}).as_int() / 2;
+    XTestFakeMotionEvent(display(), -1, static_cast<int>(x), static_cast<int>(y), CurrentTime);
+    XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+    XSync(display(), False);
+    held_ = true;
+    update();
+    // The server sees the button down: a grab on a window not yet viewable fails.
+    tk({"toplevel", ".unviewable"});
+    const tcl::Obj failed = script("list [catch {grab set .unviewable} msg] $msg");
+    tk({"destroy", ".unviewable"});
+    ASSERT_EQ(failed.str(), "1 {grab failed: window not viewable}");
+  }
+  void release() {
+    if (!held_) return;
+    XTestFakeButtonEvent(display(), 1, False, CurrentTime);
+    XSync(display(), False);
+    held_ = false;
+    update();
+  }
+
+  // Another client holds the keyboard, so that no global grab of ours can
+  // succeed; a local one still can.
+  void grab_keyboard_elsewhere() {
+    other_ = XOpenDisplay(DisplayString(display()));
+    ASSERT_NE(other_, nullptr);
+    ASSERT_EQ(XGrabKeyboard(other_, DefaultRootWindow(other_), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(other_, False);
+  }
+
+  // The toplevel that `open` makes.
+  std::string opened_by(const std::function<void()>& open) {
+    const std::vector<std::string> before = toplevels();
+    open();
+    std::vector<std::string> after;
+    EXPECT_TRUE(wait_until([&] {
+      after = toplevels();
+      return after.size() == before.size() + 1;
+    }));
+    return after.empty() ? std::string() : after.back();
+  }
+
+  // The window is complete: every part with its text, its binding, its size
+  // and its place over the main window (1000x700, so +285+247 from it).
+  void expect_complete(const std::string& win, std::string_view title, const std::string& color,
+                       const std::string& symbol) {
+    update();
+    const Parts p = parts(win);
+    EXPECT_EQ(cget(p.strip, "-bg"), color);
+    EXPECT_EQ(cget(p.strip, "-height"), "5");
+    EXPECT_EQ(cget(p.symbol, "-text"), symbol);
+    EXPECT_EQ(cget(p.heading, "-text"), title);
+    EXPECT_EQ(tk({"wm", "title", win}).str(), title);
+    EXPECT_NE(cget(p.message, "-text"), "");
+    EXPECT_EQ(cget(p.button, "-text"), "TAMAM");
+    EXPECT_EQ(tk({"bind", win, "<Return>"}).str(), tcl::Obj::list({"destroy", win}).str());
+    const long long x = tk({"winfo", "x", "."}).as_int();
+    const long long y = tk({"winfo", "y", "."}).as_int();
+    EXPECT_EQ(tk({"wm", "geometry", win}).str(),
+              "430x205+" + std::to_string(x + 285) + "+" + std::to_string(y + 247));
+    EXPECT_EQ(tk({"winfo", "width", win}).as_int(), 430);
+    EXPECT_EQ(tk({"winfo", "height", win}).as_int(), 205);
+    EXPECT_EQ(tk({"winfo", "ismapped", win}).str(), "1");
+  }
+
+  std::string grab_holder() { return tk({"grab", "current"}).str(); }
+
+  Display* other_ = nullptr;
+  bool held_ = false;
+};
+
+TEST_F(HeldButton, EmptyQueueWarningIsCompleteAndTakesTheGrab) {
+  press_on(app().tree);
+  const std::string win = opened_by([&] { tk({app().convert_btn, "invoke"}); });
+  expect_complete(win, kEmptyQueueTitle, "#ffc857", "!");
+  EXPECT_EQ(cget(parts(win).message, "-text"), kEmptyQueueMessage);
+  EXPECT_EQ(grab_holder(), win);  // as soon as the window is viewable
+  release();
+  EXPECT_EQ(grab_holder(), win);
+  EXPECT_EQ(tk({"grab", "status", win}).str(), "local");
+}
+
+TEST_F(HeldButton, BatchSummaryIsCompleteAndTakesTheGrab) {
+  const TempFolder folder("popup");
+  const std::string png = (folder.path() / "a.png").string();
+  write_bytes(png, noise_png(16, 8, 1));
+  app()._add_paths({png});
+  press_on(app().tree);
+  const std::string win = opened_by([&] { tk({app().convert_btn, "invoke"}); });
+  expect_complete(win, kSummaryTitle, std::string(CYAN), "✓");
+  EXPECT_EQ(app().tk().get_var(kVarStatus).str(), kStatusDone);
+  EXPECT_EQ(grab_holder(), win);
+  release();
+  EXPECT_EQ(grab_holder(), win);
+}
+
+// When even the viewable window cannot take the grab while the button is
+// down, it takes it at the release.
+TEST_F(HeldButton, GrabRefusedUntilTheReleaseIsTakenThen) {
+  grab_keyboard_elsewhere();
+  press_on(app().tree);
+  const std::string win = opened_by([&] { app().popup("Başlık", "İleti"); });
+  expect_complete(win, "Başlık", std::string(CYAN), "✓");
+  EXPECT_EQ(grab_holder(), "");
+  release();
+  EXPECT_EQ(grab_holder(), win);
+  EXPECT_EQ(tk({"bind", "all", "<ButtonRelease>"}).str(), "");  // no retry is left
+}
+
+// A window closed before it had its grab leaves nothing behind: no command,
+// no binding; a later release finds nothing to run.
+TEST_F(HeldButton, WindowClosedBeforeItsGrabLeavesNothingBehind) {
+  const std::vector<tcl::Obj> commands = tk({"info", "commands"}).elements();
+  grab_keyboard_elsewhere();
+  press_on(app().tree);
+  const std::string win = opened_by([&] { app().popup("Başlık", "İleti"); });
+  ASSERT_EQ(grab_holder(), "");
+  tk({parts(win).button, "invoke"});
+  update();
+  EXPECT_EQ(tk({"winfo", "exists", win}).str(), "0");
+  EXPECT_EQ(tk({"info", "commands"}).elements().size(), commands.size());
+  EXPECT_EQ(tk({"bind", "all", "<ButtonRelease>"}).str(), "");
+  release();
+  EXPECT_EQ(grab_holder(), "");
+}
+
+// Two windows opened while the button is down: the newer one has the grab
+// once it can be had, and the first never takes it, not even when the newer
+// one has closed first: closing it leaves the first without a grab, as two
+// windows always behave.
+TEST_F(HeldButton, TheNewerOfTwoWindowsHasTheGrab) {
+  grab_keyboard_elsewhere();
+  for (const bool close_before_release : {false, true}) {
+    SCOPED_TRACE(close_before_release ? "newer one closed before the release" : "closed after it");
+    press_on(app().tree);
+    const std::string first = opened_by([&] { app().popup("Bir", "ilk"); });
+    const std::string second = opened_by([&] { app().popup("İki", "ikinci"); });
+    if (close_before_release) tk({parts(second).button, "invoke"});
+    release();
+    if (!close_before_release) {
+      EXPECT_EQ(grab_holder(), second);
+      tk({parts(second).button, "invoke"});
+    }
+    update();
+    EXPECT_EQ(tk({"winfo", "exists", first}).str(), "1");
+    EXPECT_EQ(grab_holder(), "");
+    EXPECT_EQ(tk({"bind", "all", "<ButtonRelease>"}).str(), "");
+    tk({"destroy", first});
   }
 }
 

@@ -306,16 +306,27 @@ TEST_F(Queue, ErrorWhileCollectingAddsNothing) {
   EXPECT_EQ(status(), "Hazır");
 }
 
-TEST_F(Queue, ErrorWhileAddingKeepsEarlierRowsAndTheStatus) {
+// A file that cannot be queued is skipped, and only that file: the add goes
+// on with the rest and counts the queue as always.  No entry is left
+// without its row and no row made without its entry.
+TEST_F(Queue, FailureWhileQueueingAFileSkipsThatFileOnly) {
   file("1.png");
   file("2.png");
   file("3.png");
   // A row that the queue does not know makes the insert for 2.png fail.
-  tk({app().tree, "insert", "", "end", "-id", at("2.png")});
-  EXPECT_THROW(app()._add_paths({at("1.png"), at("2.png"), at("3.png")}), tcl::Error);
-  EXPECT_EQ(app().files->entries(), at(std::vector<std::string>{"1.png", "2.png"}));
-  EXPECT_EQ(rows(), at(std::vector<std::string>{"2.png", "1.png"}));
-  EXPECT_EQ(status(), "Hazır");
+  tk({app().tree, "insert", "", "end", "-id", at("2.png"), "-text", "başka"});
+  app()._add_paths({at("1.png"), at("2.png"), at("3.png"), at("2.png")});
+  EXPECT_EQ(app().files->entries(), at(std::vector<std::string>{"1.png", "3.png"}));
+  EXPECT_EQ(rows(), at(std::vector<std::string>{"2.png", "1.png", "3.png"}));
+  EXPECT_EQ(row_text(at("2.png")), "başka");  // the other row is left alone
+  EXPECT_EQ(row_values(at("3.png")), (std::vector<std::string>{"3 B", "Bekliyor"}));
+  EXPECT_EQ(status(), "2 PNG hazır");
+
+  // Once its id is free, the file is queued like any other.
+  tk({app().tree, "delete", tcl::Obj::list({at("2.png")})});
+  app()._add_paths({at("2.png")});
+  expect_queue(at(std::vector<std::string>{"1.png", "3.png", "2.png"}));
+  EXPECT_EQ(status(), "3 PNG hazır");
 }
 
 TEST_F(Queue, MalformedDropDataAddsNothing) {

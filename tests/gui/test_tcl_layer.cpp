@@ -1,6 +1,7 @@
 // test_tcl_layer.cpp -- the calling layer: words reach Tcl unchanged in every
 // direction, and an exception in a C++ handler becomes a Tcl error that is
 // reported and leaves the program running.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ using ::testing::internal::GetCapturedStderr;
 // double-quoted literal of the test's own), so that each crossing is checked
 // against Tcl's own idea of the characters, not against our conversion.
 // Tcl 8.6 holds a character outside the BMP as a surrogate pair (its \U
-// escape gives U+FFFD there), so the literals spell 📁 and 📅 as such pairs.
+// escape gives U+FFFD there), so the literals spell 📁 and 📅 as such pairs;
+// it holds a lone surrogate as itself.
 struct Word {
   const char* label;
   std::string utf8;
@@ -41,6 +43,12 @@ const std::vector<Word>& words() {
       {"OutsideBmp", "📁 a📅", "\"\\ud83d\\udcc1 a\\ud83d\\udcc5\""},
       {"EmbeddedNul", std::string("a\0b", 3), "\"a\\u0000b\""},
       {"Mixed", std::string("{📁 $x}\0[ş]", 14), "\"{\\ud83d\\udcc1 \\$x}\\u0000\\[\\u015f\\]\""},
+      // Lone surrogates (the name text's stand-ins among them) cross as they
+      // are, also beside a pair and where the string needs converting.
+      {"LoneLowSurrogates", "M\xED\xB3\xBCller \xED\xB2\x80.png", "\"M\\udcfcller \\udc80.png\""},
+      {"LoneHighSurrogate", "a\xED\xA0\x80" "b", "\"a\\ud800b\""},
+      {"LoneSurrogatesBesideAPair", std::string("\xED\xA0\x80📁\xED\xB3\xBF\0", 11),
+       "\"\\ud800\\ud83d\\udcc1\\udcff\\u0000\""},
   };
   return kWords;
 }
@@ -114,6 +122,39 @@ TEST_P(TclWords, ThroughACommandsArgumentsAndResult) {
 
 INSTANTIATE_TEST_SUITE_P(Words, TclWords, ::testing::ValuesIn(words()),
                          [](const ::testing::TestParamInfo<Word>& info) { return info.param.label; });
+
+// A value read one byte per character, the way tkdnd hands dropped names
+// over: only characters below U+0100 stand for bytes.
+class TclByteStrings : public GuiTest {};
+
+TEST_F(TclByteStrings, CharactersBelowU0100AreTheBytes) {
+  const tcl::Obj made = script("format %c%c%c%c%c 0 0x41 0x80 0xFC 0xFF");
+  EXPECT_EQ(made.byte_string(), std::string("\0A\x80\xFC\xFF", 5));
+  EXPECT_EQ(tcl::Obj("").byte_string(), std::string());
+  EXPECT_EQ(tcl::Obj("M\xC3\xBCller").byte_string(), std::string("M\xFCller"));
+  for (const tcl::Obj& beyond : {tcl::Obj("\xC4\x9F"), script("format %c 0x100"), tcl::Obj("📁"),
+                                 tcl::Obj("ab\xED\xB2\x80")}) {
+    EXPECT_EQ(beyond.byte_string(), std::nullopt) << beyond.str();
+  }
+}
+
+class TclCommands : public GuiTest {};
+
+// A handler that deletes its own command runs to its end (a message window
+// deletes its command this way when it goes); the command is gone after.
+TEST_F(TclCommands, AHandlerMayDeleteItsOwnCommand) {
+  tcl::Interp& t = app().tk();
+  const std::string kept(64, 'k');  // held by the handler, read after the deletion
+  t.command(
+      [&t, kept](tcl::Args) -> tcl::Obj {
+        t.delete_command("::probe_self");
+        return tcl::Obj(kept);
+      },
+      "::probe_self");
+  EXPECT_EQ(tk({"::probe_self"}).str(), kept);
+  EXPECT_EQ(tk({"info", "commands", "::probe_self"}).str(), "");
+  t.delete_command("::probe_self");  // none left: nothing happens
+}
 
 class TclErrors : public GuiTest {};
 

@@ -41,7 +41,7 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
 #ifdef _WIN32
   int n = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  for (int i = 0; i < n; ++i) out.push_back(velomir::path_to_utf8(std::filesystem::path(wide[i])));
+  for (int i = 0; i < n; ++i) out.push_back(velomir::path_to_text(std::filesystem::path(wide[i])));
   LocalFree(wide);
 #else
   out.assign(argv, argv + argc);

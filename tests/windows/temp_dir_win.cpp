@@ -41,30 +41,30 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::operator/(const std::string& name) const {
-  return path_to_utf8(path_ / path_from_utf8(name));
+  return path_to_text(path_ / path_from_text(name));
 }
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path_to_utf8(path));
+  if (!out) throw std::runtime_error("cannot write " + path_to_text(path));
 }
 
 Bytes read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path_to_utf8(path));
+  if (!in) throw std::runtime_error("cannot read " + path_to_text(path));
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> readdir_names(const std::string& folder) {
   std::vector<std::string> names;
-  const std::wstring pattern = (path_from_utf8(folder) / L"*").wstring();
+  const std::wstring pattern = (path_from_text(folder) / L"*").wstring();
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(path_to_utf8(fs::path(name)));
+    if (name != L"." && name != L"..") names.push_back(path_to_text(fs::path(name)));
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return names;

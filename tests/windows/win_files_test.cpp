@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace velomir {
 namespace {
 
-std::wstring wide(const std::string& utf8) { return path_from_utf8(utf8).wstring(); }
+std::wstring wide(const std::string& utf8) { return path_from_text(utf8).wstring(); }
 
 void put_file(const std::string& utf8, const Bytes& bytes) {
   HANDLE h = CreateFileW(wide(utf8).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -53,27 +53,27 @@ bool is_folder(const std::string& utf8) {
 class Files : public ::testing::Test {
  protected:
   test::TempDir dir;
-  std::string r = path_to_utf8(dir.path());
+  std::string r = path_to_text(dir.path());
 };
 
 TEST_F(Files, ReadsAFileWithANonAsciiName) {
   const Bytes bytes = {1, 2, 3, 0, 255, 4};
   put_file(r + "\\çiçek ağaç.png", bytes);
-  EXPECT_EQ(read_file_bytes(path_from_utf8(r + "\\çiçek ağaç.png")), bytes);
-  EXPECT_THROW(read_file_bytes(path_from_utf8(r + "\\yok.png")), ReadError);
+  EXPECT_EQ(read_file_bytes(path_from_text(r + "\\çiçek ağaç.png")), bytes);
+  EXPECT_THROW(read_file_bytes(path_from_text(r + "\\yok.png")), ReadError);
 }
 
 TEST_F(Files, ReplacesAnOutputAndLeavesNoTemporaryFile) {
   const std::string out = r + "\\şğü.webp";
   put_file(out, Bytes(100, 9));
   const Bytes bytes = {'R', 'I', 'F', 'F', 1, 2};
-  write_file_replacing(path_from_utf8(out), bytes);
+  write_file_replacing(path_from_text(out), bytes);
   EXPECT_EQ(get_file(out), bytes);
   EXPECT_EQ(test::readdir_names(r), std::vector<std::string>{"şğü.webp"});
 }
 
 TEST_F(Files, AFailedWriteLeavesNothing) {
-  EXPECT_THROW(write_file_replacing(path_from_utf8(r + "\\yok\\a.webp"), Bytes(5, 1)), WriteError);
+  EXPECT_THROW(write_file_replacing(path_from_text(r + "\\yok\\a.webp"), Bytes(5, 1)), WriteError);
   EXPECT_TRUE(test::readdir_names(r).empty());
 }
 
@@ -89,7 +89,7 @@ TEST_F(Files, CreatesOutputFoldersWithTheirParents) {
 
 TEST_F(Files, DecodesAPngWithANonAsciiName) {
   put_file(r + "\\resim ş.PNG", test::rgb_png(5, 3));
-  const Picture pic = read_picture(path_from_utf8(r + "\\resim ş.PNG"));
+  const Picture pic = read_picture(path_from_text(r + "\\resim ş.PNG"));
   EXPECT_EQ(pic.width, 5);
   EXPECT_EQ(pic.height, 3);
   EXPECT_EQ(pic.channels, 3);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 namespace velomir {
 namespace {
 
-std::wstring wide(const std::string& utf8) { return path_from_utf8(utf8).wstring(); }
+std::wstring wide(const std::string& utf8) { return path_from_text(utf8).wstring(); }
 
 void make_file(const std::string& utf8, std::size_t size = 0) {
   HANDLE h = CreateFileW(wide(utf8).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
@@ -43,7 +44,7 @@ std::string current_folder() {
   std::wstring buf(32768, L'\0');
   const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
   buf.resize(n);
-  return path_to_utf8(fs::path(buf));
+  return path_to_text(fs::path(buf));
 }
 
 // Each case runs with a fresh temporary folder as the current folder.
@@ -133,7 +134,7 @@ TEST(PathParts, SplitAndJoinWithBackslashes) {
 // and pics.png\ (a folder, itself a hit) holding p.png.
 TEST(FindPngs, JoinsWithBackslashesAndSearchesSubfoldersBeforeGoingDeeper) {
   test::TempDir dir;
-  const std::string r = path_to_utf8(dir.path());
+  const std::string r = path_to_text(dir.path());
   make_file(r + "\\x.png", 3);
   make_file(r + "\\notes.txt", 3);
   make_folder(r + "\\B");
@@ -170,12 +171,80 @@ TEST(FindPngs, JoinsWithBackslashesAndSearchesSubfoldersBeforeGoingDeeper) {
 
 TEST(FindPngs, AMissingFolderGivesNothing) {
   test::TempDir dir;
-  EXPECT_TRUE(find_pngs(path_to_utf8(dir.path()) + "\\yok").empty());
+  EXPECT_TRUE(find_pngs(path_to_text(dir.path()) + "\\yok").empty());
+}
+
+// Names that are no valid UTF-16 (an unpaired surrogate), beside the name
+// a lossy reading would give them (U+FFFD).  Where the file system holds
+// such names (NTFS), the folder search gives each its own text and each
+// text reaches its own file (told apart by size).  Where it refuses them
+// (Wine, which keeps names as UTF-8), the text reaches nothing, never the
+// twin.
+TEST(FindPngs, NamesWithUnpairedSurrogatesReachTheirOwnFilesOrNone) {
+  test::TempDir dir;
+  const struct {
+    std::wstring name;
+    std::string text;
+    std::size_t size;
+    bool unpaired;
+  } files[] = {
+      {L"a\xFFFD" L"b.png", "a\xEF\xBF\xBD" "b.png", 1, false},
+      {L"\xD83D\xDCC1.png", "\xF0\x9F\x93\x81.png", 2, false},
+      {L"a\xD800" L"b.png", "a\xED\xA0\x80" "b.png", 3, true},
+      {L"a\xDC80" L"b.png", "a\xED\xB2\x80" "b.png", 4, true},
+      {L"\xD83D\xDCC1\xDC80.png", "\xF0\x9F\x93\x81\xED\xB2\x80.png", 5, true},
+  };
+  std::vector<bool> held;
+  for (const auto& f : files) {
+    const std::wstring path = dir.path().wstring() + L"\\" + f.name;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    // What a system says for a name it has no form for.
+    const bool refused = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+    held.push_back(h != INVALID_HANDLE_VALUE);
+    if (f.unpaired && refused) continue;
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << f.text << ": error " << error;
+    const std::string bytes(f.size, 'x');
+    DWORD put = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(f.size), &put, nullptr);
+    CloseHandle(h);
+    ASSERT_TRUE(ok && put == f.size) << f.text;
+  }
+  // The listing order, taken with FindFirstFileW.
+  std::vector<std::wstring> order;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((dir.path().wstring() + L"\\*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    order.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+
+  const std::string r = path_to_text(dir.path());
+  std::vector<std::string> expected;
+  for (const std::wstring& listed : order) {
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+      if (held[i] && listed == files[i].name) expected.push_back(r + "\\" + files[i].text);
+    }
+  }
+  EXPECT_EQ(find_pngs(r), expected);
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const auto& f = files[i];
+    const std::string path = r + "\\" + f.text;
+    EXPECT_TRUE(path_from_text(path).wstring() == dir.path().wstring() + L"\\" + f.name) << f.text;
+    EXPECT_EQ(file_name(path), f.text);
+    EXPECT_EQ(is_regular_file(path), held[i]) << f.text;
+    if (held[i]) {
+      EXPECT_EQ(file_size(path), f.size) << f.text;
+    } else {
+      EXPECT_THROW(file_size(path), std::system_error) << f.text;
+    }
+  }
 }
 
 TEST(FileTests, WorkOnNamesOutsideAscii) {
   test::TempDir dir;
-  const std::string r = path_to_utf8(dir.path());
+  const std::string r = path_to_text(dir.path());
   make_file(r + "\\ağaç ş.png", 1234);
   make_file(r + "\\boş.PNG", 0);
   make_folder(r + "\\klasör.png");

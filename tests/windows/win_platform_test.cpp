@@ -15,7 +15,7 @@
 namespace velomir::platform {
 namespace {
 
-std::string utf8(const std::wstring& w) { return path_to_utf8(std::filesystem::path(w)); }
+std::string utf8(const std::wstring& w) { return path_to_text(std::filesystem::path(w)); }
 
 std::wstring module_folder() {
   std::wstring buf(32768, L'\0');
