@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app.hpp"
+#include "core/files.hpp"
 #include "startup.hpp"
 
 #ifdef _WIN32
@@ -15,6 +16,8 @@
 namespace {
 
 [[noreturn]] void end_process(int status) {
+  // A save under way must leave no temporary file behind.
+  velomir::abandon_pending_outputs();
   std::fflush(stdout);
   std::fflush(stderr);
   // A batch worker may still be converting: no static destructor runs under it.

@@ -1,18 +1,21 @@
 // jpeg_reader.cpp -- the JPEG reader.
 //
 // libjpeg reports errors by calling back, and the callback leaves by
-// longjmp.  Every setjmp sits in one of the small functions marked "C
-// style" below, which hold no object with a destructor, so the jump never
-// skips one.  They return false when libjpeg failed; the C++ code around
-// them turns that into ReadError and frees what the session holds.
+// longjmp.  Every setjmp, and every callback of ours through which libjpeg
+// may jump, sits in one of the small functions marked "C style" below, which
+// hold no object with a destructor, so the jump never skips one.  They
+// return false when libjpeg failed; the C++ code around them turns that into
+// ReadError and frees what the session holds.
 #include "core/jpeg_reader.hpp"
 
-#include <climits>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <jpeglib.h>
@@ -25,13 +28,26 @@ namespace velomir {
 
 namespace {
 
+// A profile is split over at most 255 APP2 segments (their sequence numbers
+// are bytes), so with a 256th kept jpeg_read_icc_profile refuses the
+// profile just as it would with all of them.
+constexpr int kMaxIccSegments = 256;
+
 // The decoder and what its callbacks need; plain data only.
 struct JpegSession {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
+  jpeg_source_mgr src;
   std::jmp_buf on_error;
   bool created;
   char message[JMSG_LENGTH_MAX];
+  // The input: the bytes that identified the file, then the source.
+  ByteSource* source;
+  const JOCTET* head;
+  std::size_t head_size;
+  // The APP1 and APP2 segments kept so far.
+  bool exif_kept;
+  int icc_segments;
 };
 
 // Warnings that mean the picture data is damaged or incomplete: libjpeg
@@ -64,8 +80,124 @@ void on_message(j_common_ptr cinfo, int level) {
   // Other warnings and traces are not reported.
 }
 
-// C style.  Creates the decoder on `data` and reads the header.
-bool jpeg_open(JpegSession* s, const unsigned char* data, unsigned long size) {
+// ---- The source manager: the head, then the source ---------------------
+// The source never suspends: fill_input() always returns with bytes.
+
+void init_source(j_decompress_ptr) {}
+void term_source(j_decompress_ptr) {}
+
+// The next piece of the source in the buffer; false (with the message) when
+// reading failed.  No exception crosses libjpeg's frames.
+bool next_piece(JpegSession* s) noexcept {
+  try {
+    const std::span<const std::uint8_t> piece = s->source->next(kSourcePiece);
+    s->src.next_input_byte = piece.data();
+    s->src.bytes_in_buffer = piece.size();
+    return true;
+  } catch (const std::exception& e) {
+    std::snprintf(s->message, sizeof s->message, "%s", e.what());
+  } catch (...) {
+    std::strcpy(s->message, "cannot read the JPEG file");
+  }
+  return false;
+}
+
+// C style.  At the end of the file, a warning and then a fake end-of-image
+// marker, as jpeg_mem_src gives: the warning ends the decoding.
+boolean fill_input(j_decompress_ptr cinfo) {
+  JpegSession* s = static_cast<JpegSession*>(cinfo->client_data);
+  if (s->head_size > 0) {
+    s->src.next_input_byte = s->head;
+    s->src.bytes_in_buffer = s->head_size;
+    s->head_size = 0;
+    return TRUE;
+  }
+  if (!next_piece(s)) std::longjmp(s->on_error, 1);
+  if (s->src.bytes_in_buffer == 0) {
+    static const JOCTET kFakeEnd[2] = {0xFF, JPEG_EOI};
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    s->src.next_input_byte = kFakeEnd;
+    s->src.bytes_in_buffer = sizeof kFakeEnd;
+  }
+  return TRUE;
+}
+
+// C style.  As jpeg_mem_src skips.
+void skip_input(j_decompress_ptr cinfo, long num_bytes) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (num_bytes <= 0) return;
+  while (num_bytes > static_cast<long>(src->bytes_in_buffer)) {
+    num_bytes -= static_cast<long>(src->bytes_in_buffer);
+    (*src->fill_input_buffer)(cinfo);
+  }
+  src->next_input_byte += num_bytes;
+  src->bytes_in_buffer -= static_cast<std::size_t>(num_bytes);
+}
+
+// C style.  The next byte of the stream.
+JOCTET segment_byte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+  --src->bytes_in_buffer;
+  return *src->next_input_byte++;
+}
+
+// C style.  libjpeg's reader of APP1 and APP2 segments.  Of them it keeps in
+// cinfo.marker_list, whole and in file order as jpeg_save_markers would,
+// only those the reader uses: the first APP1 segment that begins "Exif\0\0"
+// (exif_segment) and up to kMaxIccSegments APP2 "ICC_PROFILE" segments
+// (jpeg_read_icc_profile).  The others are skipped, so however many
+// segments a file holds, those kept stay within 257 of 64 KiB each.
+boolean keep_segment(j_decompress_ptr cinfo) {
+  static const JOCTET kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  static const JOCTET kIcc[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+  JpegSession* s = static_cast<JpegSession*>(cinfo->client_data);
+  long length = static_cast<long>(segment_byte(cinfo)) << 8;
+  length += segment_byte(cinfo);
+  length -= 2;
+  if (length < 0) return TRUE;  // a bogus length, which libjpeg's own reader passes over too
+  JOCTET head[14];
+  const long head_size = std::min(length, static_cast<long>(sizeof head));
+  for (long i = 0; i < head_size; ++i) head[i] = segment_byte(cinfo);
+  const bool exif = cinfo->unread_marker == JPEG_APP0 + 1 && !s->exif_kept && head_size >= 6 &&
+                    std::memcmp(head, kExif, sizeof kExif) == 0;
+  const bool icc = cinfo->unread_marker == JPEG_APP0 + 2 && s->icc_segments < kMaxIccSegments &&
+                   head_size == sizeof head && std::memcmp(head, kIcc, sizeof kIcc) == 0;
+  if (!exif && !icc) {
+    if (length > head_size) (*cinfo->src->skip_input_data)(cinfo, length - head_size);
+    return TRUE;
+  }
+  jpeg_saved_marker_ptr m = static_cast<jpeg_saved_marker_ptr>((*cinfo->mem->alloc_large)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+      sizeof(jpeg_marker_struct) + static_cast<std::size_t>(length)));
+  m->next = nullptr;
+  m->marker = static_cast<UINT8>(cinfo->unread_marker);
+  m->original_length = static_cast<unsigned int>(length);
+  m->data_length = static_cast<unsigned int>(length);
+  m->data = reinterpret_cast<JOCTET*>(m + 1);
+  std::memcpy(m->data, head, static_cast<std::size_t>(head_size));
+  for (long done = head_size; done < length;) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+    const std::size_t n = std::min(src->bytes_in_buffer, static_cast<std::size_t>(length - done));
+    std::memcpy(m->data + done, src->next_input_byte, n);
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+    done += static_cast<long>(n);
+  }
+  jpeg_saved_marker_ptr* end = &cinfo->marker_list;
+  while (*end != nullptr) end = &(*end)->next;
+  *end = m;
+  if (exif) {
+    s->exif_kept = true;
+  } else {
+    ++s->icc_segments;
+  }
+  return TRUE;
+}
+
+// C style.  Creates the decoder on the session's input and reads the header.
+bool jpeg_open(JpegSession* s) {
   s->cinfo.err = jpeg_std_error(&s->err);
   s->err.error_exit = on_error_exit;
   s->err.emit_message = on_message;
@@ -73,9 +205,16 @@ bool jpeg_open(JpegSession* s, const unsigned char* data, unsigned long size) {
   if (setjmp(s->on_error)) return false;
   jpeg_create_decompress(&s->cinfo);
   s->created = true;
-  jpeg_mem_src(&s->cinfo, data, size);
-  jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_save_markers(&s->cinfo, JPEG_APP0 + 2, 0xFFFF);
+  s->src.init_source = init_source;
+  s->src.fill_input_buffer = fill_input;
+  s->src.skip_input_data = skip_input;
+  s->src.resync_to_restart = jpeg_resync_to_restart;
+  s->src.term_source = term_source;
+  s->src.bytes_in_buffer = 0;  // the first read fills it
+  s->src.next_input_byte = nullptr;
+  s->cinfo.src = &s->src;
+  jpeg_set_marker_processor(&s->cinfo, JPEG_APP0 + 1, keep_segment);
+  jpeg_set_marker_processor(&s->cinfo, JPEG_APP0 + 2, keep_segment);
   if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) {
     std::strcpy(s->message, "no picture in the JPEG stream");
     return false;
@@ -137,15 +276,12 @@ std::optional<Bytes> exif_segment(const jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
-Picture decode_jpeg(Bytes&& file) {
-  Bytes bytes = std::move(file);
-  if constexpr (sizeof(std::size_t) > sizeof(unsigned long)) {
-    if (bytes.size() > ULONG_MAX) throw ReadError("JPEG: file too large");
-  }
+Picture decode_jpeg(ByteSource& source, std::span<const std::uint8_t> head) {
   std::unique_ptr<JpegSession, SessionCloser> session(new JpegSession());
-  if (!jpeg_open(session.get(), bytes.data(), static_cast<unsigned long>(bytes.size()))) {
-    fail(*session);
-  }
+  session->source = &source;
+  session->head = head.data();
+  session->head_size = head.size();
+  if (!jpeg_open(session.get())) fail(*session);
   const jpeg_decompress_struct& cinfo = session->cinfo;
   if (!within_pixel_limit(cinfo.output_width, cinfo.output_height)) {
     throw ReadError("JPEG: picture has too many pixels");
@@ -166,7 +302,6 @@ Picture decode_jpeg(Bytes&& file) {
   const std::size_t stride = std::size_t(pic.width) * 3;
   pic.pixels.resize(stride * std::size_t(pic.height));
   if (!jpeg_rows(session.get(), pic.pixels.data(), stride)) fail(*session);
-  Bytes().swap(bytes);
   return pic;
 }
 

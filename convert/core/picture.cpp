@@ -1,4 +1,4 @@
-// picture.cpp -- identifies a source by its content and hands it to the
+// picture.cpp -- identifies a source by its first bytes and hands it to the
 // reader for its format.
 #include "core/picture.hpp"
 
@@ -17,8 +17,18 @@ constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A
 constexpr std::uint8_t kJpegStart[3] = {0xFF, 0xD8, 0xFF};
 
 template <std::size_t N>
-bool begins_with(const Bytes& file, const std::uint8_t (&magic)[N]) {
-  return file.size() >= N && std::equal(magic, magic + N, file.begin());
+bool begins_with(std::span<const std::uint8_t> head, const std::uint8_t (&magic)[N]) {
+  return head.size() >= N && std::equal(magic, magic + N, head.begin());
+}
+
+// Reads as much as identifies the format, and nothing more of a file that is
+// neither format.
+Picture decode_source(ByteSource& source) {
+  std::uint8_t bytes[sizeof kPngSignature];
+  const std::span<const std::uint8_t> head(bytes, read_up_to(source, bytes, sizeof bytes));
+  if (begins_with(head, kPngSignature)) return decode_png(source);
+  if (begins_with(head, kJpegStart)) return decode_jpeg(source, head);
+  throw ReadError("not a recognised picture");
 }
 
 }  // namespace
@@ -29,13 +39,14 @@ bool within_pixel_limit(std::uint32_t width, std::uint32_t height) {
 }
 
 Picture decode_picture(Bytes&& file) {
-  if (begins_with(file, kPngSignature)) return decode_png(std::move(file));
-  if (begins_with(file, kJpegStart)) return decode_jpeg(std::move(file));
-  throw ReadError("not a recognised picture");
+  const Bytes bytes = std::move(file);  // freed on the way out
+  MemorySource source(bytes);
+  return decode_source(source);
 }
 
 Picture read_picture(const std::filesystem::path& path) {
-  return decode_picture(read_file_bytes(path));
+  FileSource source(path);
+  return decode_source(source);
 }
 
 }  // namespace velomir

@@ -1,9 +1,9 @@
 // picture.hpp -- a decoded source picture and the reader that makes it.
 //
-// The reader identifies a file by its content, never by its name: the PNG
-// signature means PNG, a JPEG start-of-image marker means JPEG; anything
-// else fails.  Pixels come as 8-bit RGB or RGBA, rows top to bottom, no
-// padding between rows.
+// The reader identifies a file by its first bytes, never by its name: the
+// PNG signature means PNG, a JPEG start-of-image marker means JPEG; anything
+// else fails without being read further.  Pixels come as 8-bit RGB or RGBA,
+// rows top to bottom, no padding between rows.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +34,16 @@ struct Picture {
 // True when a picture of `width` x `height` pixels is within kMaxPixels.
 bool within_pixel_limit(std::uint32_t width, std::uint32_t height);
 
-// Reads and decodes the picture file `path`.  The file is read into memory
-// in one read and closed before decoding; its bytes are freed once decoded.
-// Throws ReadError when the file cannot be read, is not a recognised
-// picture, is damaged or truncated, or breaks a reader limit.
+// Reads and decodes the picture file `path`, reading it in pieces as the
+// decoding goes (FileSource, files.hpp): a PNG up to the end of IEND, a JPEG
+// up to its end-of-image marker and at most one piece past it.  Throws
+// ReadError when the file cannot be opened or read, is not a regular file,
+// is not a recognised picture, is damaged or truncated, or breaks a reader
+// limit.
 Picture read_picture(const std::filesystem::path& path);
 
-// Decodes a picture from its file bytes, which it consumes.  Same rules and
-// errors as read_picture.
+// Decodes a picture from its file bytes, which it consumes, by the same
+// reading as read_picture.  Same rules and errors.
 Picture decode_picture(Bytes&& file);
 
 }  // namespace velomir

@@ -1,4 +1,4 @@
-// png_reader.hpp -- the PNG reader: the chunk scanner for structure, limits
+// png_reader.hpp -- the PNG reader: the chunk walker for structure, limits
 // and metadata, libspng for the pixels.
 //
 // Pixel formats: 8-bit RGB and RGBA pass unchanged; every other picture
@@ -10,11 +10,13 @@
 #pragma once
 
 #include "core/picture.hpp"
+#include "core/source.hpp"
 
 namespace velomir {
 
-// Decodes the PNG file `file` (consumed; freed once decoded).  Throws
+// Decodes the PNG file in `source`, whose eight-byte signature has been read
+// and checked; the file is read no further than the end of IEND.  Throws
 // ReadError as read_picture does.
-Picture decode_png(Bytes&& file);
+Picture decode_png(ByteSource& source);
 
 }  // namespace velomir

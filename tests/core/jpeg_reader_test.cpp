@@ -1,27 +1,43 @@
 // jpeg_reader_test.cpp -- the JPEG reader on pictures made here with
-// libjpeg: pixels, greyscale, the ICC profile and EXIF block, a JPEG under
-// a ".png" name, and damaged, truncated or unsupported files.
+// libjpeg: pixels, greyscale, the ICC profile and EXIF block among many
+// segments, a JPEG under a ".png" name, how far a file is read, and damaged,
+// truncated or unsupported files.
 #include <algorithm>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include "core/errors.hpp"
 #include "core/picture.hpp"
+#include "core/source.hpp"
 #include "support/png_builder.hpp"
 #include "support/temp_dir.hpp"
+#ifndef _WIN32
+#include "support/read_probe.hpp"
+#endif
 
 namespace velomir {
 namespace {
+
+namespace fs = std::filesystem;
+
+struct Segment {
+  int marker;  // JPEG_APP0 + n
+  Bytes data;
+};
 
 struct JpegOptions {
   int components = 3;  // 1 grey, 3 RGB, 4 CMYK
   Bytes icc;
   Bytes app1;  // written as one APP1 segment when not empty
+  std::vector<Segment> segments;  // written as they are, after app1
 };
 
 JpegOptions with_components(int components) {
@@ -70,6 +86,9 @@ Bytes make_jpeg(int width, int height, const JpegOptions& options) {
   if (!options.app1.empty()) {
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, options.app1.data(),
                       static_cast<unsigned>(options.app1.size()));
+  }
+  for (const Segment& s : options.segments) {
+    jpeg_write_marker(&cinfo, s.marker, s.data.data(), static_cast<unsigned>(s.data.size()));
   }
   if (!options.icc.empty()) {
     jpeg_write_icc_profile(&cinfo, options.icc.data(), static_cast<unsigned>(options.icc.size()));
@@ -141,6 +160,92 @@ TEST(JpegReader, ReadsAJpegSavedUnderAPngName) {
   EXPECT_EQ(pic.width, 12);
   EXPECT_EQ(pic.height, 10);
 }
+
+JpegOptions with_raw_segments(std::vector<Segment> segments) {
+  JpegOptions o;
+  o.segments = std::move(segments);
+  return o;
+}
+
+const Bytes kExifStart = {'E', 'x', 'i', 'f', 0, 0};
+
+Bytes concat_bytes(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An APP2 segment with part `seq` of `count` of an ICC profile.
+Segment icc_segment(int seq, int count, std::uint8_t payload) {
+  Bytes data = test::bytes_of(std::string("ICC_PROFILE\0", 12));
+  data.insert(data.end(), {static_cast<std::uint8_t>(seq), static_cast<std::uint8_t>(count), payload});
+  return {JPEG_APP0 + 2, data};
+}
+
+struct SegmentCase {
+  const char* name;
+  std::vector<Segment> segments;
+  std::optional<Bytes> icc, exif;
+};
+
+std::vector<SegmentCase> segment_cases() {
+  std::vector<Segment> most, too_many;
+  Bytes profile;
+  for (int seq = 1; seq <= 255; ++seq) {
+    most.push_back(icc_segment(seq, 255, static_cast<std::uint8_t>(seq)));
+    profile.push_back(static_cast<std::uint8_t>(seq));
+  }
+  too_many = most;
+  too_many.push_back(icc_segment(1, 255, 0));  // a 256th: one part twice
+  const Bytes exif_a = concat_bytes(kExifStart, {'M', 'M', 0, 42}), exif_b = concat_bytes(kExifStart, {'I', 'I'});
+  const Segment xmp = {JPEG_APP0 + 1, test::bytes_of("http://ns.adobe.com/xap/1.0/")};
+  return {
+      {"ProfileInTheMostSegments", most, profile, std::nullopt},
+      {"OneProfileSegmentTooMany", too_many, std::nullopt, std::nullopt},
+      {"ExifAfterOtherAppSegments", {xmp, xmp, xmp, {JPEG_APP0 + 1, exif_a}}, std::nullopt, exif_a},
+      {"FirstOfTwoExifSegments", {{JPEG_APP0 + 1, exif_a}, {JPEG_APP0 + 1, exif_b}}, std::nullopt, exif_a},
+  };
+}
+
+class JpegSegments : public ::testing::TestWithParam<SegmentCase> {};
+
+// Only the segments the reader uses are kept, with the values all of them
+// give: a profile has at most 255 parts, and the first EXIF segment counts.
+TEST_P(JpegSegments, GiveTheProfileAndTheExifBlock) {
+  const SegmentCase& c = GetParam();
+  const Picture pic = decode(make_jpeg(8, 8, with_raw_segments(c.segments)));
+  EXPECT_EQ(pic.icc_profile, c.icc);
+  EXPECT_EQ(pic.exif, c.exif);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegSegments, ::testing::ValuesIn(segment_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A JPEG is read up to its end marker, a piece past it at most, and segments
+// it has no use for cost it no memory.
+TEST(JpegReader, ReadsToTheEndMarkerAndKeepsNoUnusedSegment) {
+  test::TempDir dir;
+  const Bytes plain = make_jpeg(64, 48, {});
+  test::write_bytes(dir.path() / "before_hole.jpg", plain);
+  fs::resize_file(dir.path() / "before_hole.jpg", plain.size() + (4ull << 30));
+  const test::ReadProbe hole = test::probe_read_picture(dir.path() / "before_hole.jpg");
+  ASSERT_TRUE(hole.ran);
+  EXPECT_TRUE(hole.decoded);
+  EXPECT_GE(hole.bytes_read, plain.size());
+  EXPECT_LE(hole.bytes_read, plain.size() + kSourcePiece);
+
+  {
+    // 64 MB of APP1 segments that are not EXIF.
+    const std::vector<Segment> flood(1000, Segment{JPEG_APP0 + 1, Bytes(65533, 'x')});
+    test::write_bytes(dir.path() / "flood.jpg", make_jpeg(64, 48, with_raw_segments(flood)));
+  }
+  const test::ReadProbe alone = test::probe_read_picture(dir.path() / "before_hole.jpg");
+  const test::ReadProbe flood = test::probe_read_picture(dir.path() / "flood.jpg");
+  ASSERT_TRUE(flood.ran);
+  EXPECT_TRUE(flood.decoded);
+  EXPECT_LT(flood.peak_kib, alone.peak_kib + 16 * 1024);
+}
+#endif
 
 // The size fields of the first SOF segment, patched.
 Bytes with_size(Bytes file, std::uint16_t width, std::uint16_t height) {

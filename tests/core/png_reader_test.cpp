@@ -2,6 +2,7 @@
 // carried and replaced, reader limits, damaged and truncated files, pixel
 // formats, and identification by content.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <optional>
@@ -158,12 +159,15 @@ std::vector<TextCase> accepted_text_cases() {
   std::vector<Bytes> many_small;
   for (int i = 0; i < 1500; ++i) many_small.push_back(test::text_chunk("Comment", bytes_of("x")));
   std::vector<Bytes> sixty_four_mib(64, test::ztxt_chunk("Comment", mib));
+  std::vector<Bytes> whole_budget = sixty_four_mib;
+  whole_budget.push_back(test::iccp_chunk("icc", 0, test::zlib_compress(profile_bytes(kMaxInflatedChunk))));
   Bytes broken_text = bytes_of(std::string(100, 'k'));  // no NUL: fields not separable
   return {
       {"CompressedTextOfExactlyTheLimit", {test::ztxt_chunk("Comment", mib)}},
       {"InternationalTextOfExactlyTheLimit", {test::itxt_chunk("Comment", mib, true)}},
       {"TextsOfExactlyTheTotalLimit", sixty_four_mib},
       {"MoreThanAThousandTextChunks", many_small},
+      {"ProfileAndTextsOfExactlyTheInflateBudget", whole_budget},
       {"DamagedCompressedText",
        {chunk("zTXt", concat(bytes_of(std::string("Comment\0\0", 9)), damaged_stream()))}},
       {"TextWithoutSeparator", {chunk("tEXt", broken_text), chunk("zTXt", broken_text)}},
@@ -204,6 +208,9 @@ std::vector<BadCase> bad_cases() {
   const Bytes iend = chunk("IEND", {});
   const std::size_t idat_at = 8 + ihdr.size();
   std::vector<Bytes> too_much_text(64, test::ztxt_chunk("Comment", Bytes(kMaxInflatedChunk, 'a')));
+  std::vector<Bytes> over_budget = too_much_text;
+  over_budget.push_back(test::iccp_chunk("icc", 0, test::zlib_compress(profile_bytes(kMaxInflatedChunk))));
+  over_budget.push_back(test::iccp_chunk("icc", 0, test::zlib_compress(bytes_of("p"))));
   too_much_text.push_back(test::text_chunk("Comment", bytes_of("1")));
   return {
       {"ProfileCompressionMethodOne",
@@ -221,6 +228,8 @@ std::vector<BadCase> bad_cases() {
                      {chunk("zTXt", concat(bytes_of(std::string("k\0\1", 3)),
                                            test::zlib_compress(bytes_of("t"))))})},
       {"TextsOverTheTotalLimit", test::rgb_png(4, 4, too_much_text)},
+      // Within every other limit; the later profile replaces the earlier one.
+      {"ProfileAndTextsOneByteOverTheInflateBudget", test::rgb_png(4, 4, over_budget)},
       {"Empty", {}},
       {"SignatureOnly", cut(good, 8)},
       {"BadSignature", with_byte(good, 1, 0x20)},
@@ -262,6 +271,83 @@ class PngFailure : public ::testing::TestWithParam<BadCase> {};
 TEST_P(PngFailure, FailsTheFile) { EXPECT_THROW(decode(GetParam().file), ReadError); }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PngFailure, ::testing::ValuesIn(bad_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The image data's zlib stream ---------------------------------------------
+
+// A zlib stream of `raw` whose deflate data ends in `empty_blocks` empty
+// stored blocks and the final (empty) block, then the Adler-32 check, right
+// or wrong.  Returned in two parts: the stream up to the final block, and
+// the final block with the check.
+std::pair<Bytes, Bytes> stream_with_empty_blocks(const Bytes& raw, int empty_blocks, bool right_check) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes body(deflateBound(&zs, static_cast<uLong>(raw.size())) + 16);
+  zs.next_in = const_cast<Bytef*>(raw.data());
+  zs.avail_in = static_cast<uInt>(raw.size());
+  zs.next_out = body.data();
+  zs.avail_out = static_cast<uInt>(body.size());
+  EXPECT_EQ(deflate(&zs, Z_SYNC_FLUSH), Z_OK);  // ends on a byte with an empty stored block
+  body.resize(body.size() - zs.avail_out);
+  deflateEnd(&zs);
+  body.insert(body.begin(), {0x78, 0xDA});
+  for (int i = 0; i < empty_blocks; ++i) body.insert(body.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+  Bytes end = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+  uLong check = adler32(adler32(0L, Z_NULL, 0), raw.data(), static_cast<uInt>(raw.size()));
+  if (!right_check) check ^= 0xFFFFFFFFu;
+  for (int shift = 24; shift >= 0; shift -= 8) end.push_back(static_cast<std::uint8_t>(check >> shift));
+  return {body, end};
+}
+
+struct StreamCase {
+  const char* name;
+  std::vector<Bytes> idat;  // the data of each IDAT chunk
+  bool decodes;
+};
+
+std::vector<StreamCase> stream_cases() {
+  Bytes raw;  // the filtered rows of sample_pixels(4, 4, 3), filter 0
+  const Bytes pixels = test::sample_pixels(4, 4, 3);
+  for (int y = 0; y < 4; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), pixels.begin() + y * 12, pixels.begin() + y * 12 + 12);
+  }
+  const auto join = [](Bytes a, const Bytes& b) { return concat(std::move(a), b); };
+  // 2000 empty blocks: 10 KB after the last row, more than libspng reads at once.
+  const auto [right_body, right_end] = stream_with_empty_blocks(raw, 2000, true);
+  const auto [wrong_body, wrong_end] = stream_with_empty_blocks(raw, 2000, false);
+  return {
+      {"EmptyBlocksThenTheRightCheck", {join(right_body, right_end)}, true},
+      {"EmptyBlocksThenAWrongCheck", {join(wrong_body, wrong_end)}, false},
+      // A decoder stops with the chunk that holds the last row.
+      {"AWrongCheckInTheNextChunk", {wrong_body, wrong_end}, true},
+      {"DataAfterTheStream", {join(test::zlib_compress(raw), Bytes(20000, 0xFF))}, true},
+  };
+}
+
+class PngImageData : public ::testing::TestWithParam<StreamCase> {};
+
+// The verdict is the one of a decoder that is handed each IDAT chunk whole:
+// the stream is followed past the last row to the end of that chunk.  From
+// memory and from a file alike.
+TEST_P(PngImageData, IsJudgedToTheEndOfTheChunkWithTheLastRow) {
+  const StreamCase& c = GetParam();
+  std::vector<Bytes> chunks = {test::ihdr(4, 4, 8, 2)};
+  for (const Bytes& data : c.idat) chunks.push_back(chunk("IDAT", data));
+  chunks.push_back(chunk("IEND", {}));
+  const Bytes file = test::png_file(chunks);
+  test::TempDir dir;
+  test::write_bytes(dir.path() / "m.png", file);
+  if (c.decodes) {
+    EXPECT_EQ(decode(file).pixels, test::sample_pixels(4, 4, 3));
+    EXPECT_EQ(read_picture(dir.path() / "m.png").pixels, test::sample_pixels(4, 4, 3));
+  } else {
+    EXPECT_THROW(decode(file), ReadError);
+    EXPECT_THROW(read_picture(dir.path() / "m.png"), ReadError);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, PngImageData, ::testing::ValuesIn(stream_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Data after IEND is not part of the picture.

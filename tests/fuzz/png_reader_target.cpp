@@ -4,10 +4,11 @@
 // header and the reader limits allow.
 //
 // The bytes go in through decode_picture, the reader's from-memory entry,
-// so the PNG scanner, libspng's pixel decoding and the identification by
-// content (PNG, JPEG, anything else) are all reached.  Small pictures are
-// also encoded, as the batch does next, with their profile and EXIF block,
-// so that odd metadata meets the WebP container too.
+// which reads them as read_picture reads a file, so the PNG chunk walker,
+// libspng's pixel decoding and the identification by content (PNG, JPEG,
+// anything else) are all reached.  Small pictures are also encoded, as the
+// batch does next, with their profile and EXIF block, so that odd metadata
+// meets the WebP container too.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -57,9 +58,10 @@ std::uint32_t be32(const std::uint8_t* p) {
 
 // What one allocation may take while a PNG file is read: the decoded
 // picture (at most four bytes a pixel), a row of the widest sample format
-// (eight bytes a pixel and the filter byte), a copy of the file, or one
-// inflated chunk at its limit with a vector's growth; plus a fixed
-// allowance for the libraries' own state.  The picture size counts only
+// (eight bytes a pixel and the filter byte), a copy of the file's bytes (an
+// EXIF block, with a vector's growth), or one inflated chunk at its limit
+// with a vector's growth; plus a fixed allowance for the libraries' own
+// state.  The picture size counts only
 // from a header within the pixel limit.  Other content (JPEG, which libjpeg
 // sizes by its own header) is left to libFuzzer's -malloc_limit_mb.
 std::size_t allowed_allocation(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,9 @@
 // Each batch holds a failing (or hostile) file between two good ones.  What
 // must hold every time: the file ends with "Hata" (or converts, where
 // nothing is wrong with it), the good ones convert, no source file changes,
-// a WebP file of the failing file's name from before is left as it was, and
-// no temporary file stays in the output folder.
+// a WebP file of the failing file's name from before is left as it was, no
+// temporary file stays in the output folder, and the process never took
+// memory near the size of files several GiB large.
 //
 // The worker is held right after it has decoded the first file
 // (App::after_decode_hook), so a later file can be spoiled between being
@@ -17,6 +18,7 @@
 // starts with those of the thread that creates it.
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -249,6 +251,43 @@ TEST_P(BatchSourceFaults, FailsThatFileOnlyAndKeepsEverything) {
   EXPECT_EQ(summary(), "Dönüşüm tamamlandı");
   EXPECT_EQ(temporary_files(), std::vector<std::string>{});
   expect_sources_unchanged(c.before_queue || c.before_its_turn ? mid : fs::path());
+  struct rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << "KiB at the peak";  // a GiB, well below the files' sizes
+}
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+void make_fifo(const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << std::strerror(errno); }
+
+// Puts a link to the PNG at `p` in its place.
+void link_in_place(const fs::path& p) {
+  fs::rename(p, p.parent_path() / "target.png");
+  fs::create_symlink("target.png", p);
+}
+
+// The link at `p` now leads to a FIFO that nobody writes to.
+void repoint_at_fifo(const fs::path& p) {
+  make_fifo(p.parent_path() / "pipe");
+  fs::remove(p);
+  fs::create_symlink("pipe", p);
+}
+
+// The PNG at `p` with 2,000 profiles of 1 MiB each before its IEND: each
+// within the profile limit, together far past what one file may inflate.
+void flood_with_profiles(const fs::path& p) {
+  const Bytes profile(1 << 20, 'a');
+  uLongf size = compressBound(profile.size());
+  Bytes data = {'i', 'c', 'c', 0, 0};
+  Bytes z(size);
+  ASSERT_EQ(compress2(z.data(), &size, profile.data(), profile.size(), 9), Z_OK);
+  data.insert(data.end(), z.begin(), z.begin() + static_cast<std::ptrdiff_t>(size));
+  const Bytes iccp = png_chunk("iCCP", data);
+  Bytes png = read_bytes(p);
+  Bytes flood;
+  for (int i = 0; i < 2000; ++i) flood.insert(flood.end(), iccp.begin(), iccp.end());
+  png.insert(png.end() - 12, flood.begin(), flood.end());  // IEND is the last 12 bytes
+  write_bytes(p, png);
 }
 
 // Every character Tcl gives a meaning to, in a script or in a list.
@@ -269,6 +308,22 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"ZeroBytes", "m.png", "m.webp", [](const fs::path& p) { fs::resize_file(p, 0); }, nullptr},
         SourceCase{"NoReadPermission", "m.png", "m.webp",
                    [](const fs::path& p) { fs::permissions(p, fs::perms::none); }, nullptr, true},
+        SourceCase{"ReplacedByFifo", "m.png", "m.webp", nullptr,
+                   [](const fs::path& p) {
+                     fs::remove(p);
+                     make_fifo(p);
+                   }},
+        SourceCase{"LinkRepointedAtFifo", "m.png", "m.webp", link_in_place, repoint_at_fifo},
+        SourceCase{"SparseGigabytesAfterThePicture", "m.png", "m.webp",
+                   [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 5 * kGiB); }, nullptr, false,
+                   true},
+        SourceCase{"SparseGigabytesOfNoPicture", "m.png", "m.webp",
+                   [](const fs::path& p) {
+                     fs::resize_file(p, 0);
+                     fs::resize_file(p, 4 * kGiB);
+                   },
+                   nullptr},
+        SourceCase{"FloodOfProfileChunks", "m.png", "m.webp", flood_with_profiles, nullptr},
         SourceCase{"NameWithTclSpecials", kHostile, kHostileWebp, nullptr, nullptr, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

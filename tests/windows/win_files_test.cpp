@@ -77,6 +77,44 @@ TEST_F(Files, AFailedWriteLeavesNothing) {
   EXPECT_TRUE(test::readdir_names(r).empty());
 }
 
+// A device or a pipe in a source's place fails at once: nothing is read
+// from it.
+TEST_F(Files, FailsForWhatIsNotADiskFile) {
+  const std::wstring pipe_name = L"\\\\.\\pipe\\velomir-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(read_picture(fs::path(pipe_name)), ReadError);
+  CloseHandle(pipe);
+  EXPECT_THROW(read_picture(fs::path(L"NUL")), ReadError);
+}
+
+// The way out of the process, with an output half written: its temporary
+// file is deleted although the save still holds it open (it goes with the
+// last handle, which the process's end closes; no one can open it
+// meanwhile), the save can no longer put it in place, and the earlier file
+// of the output name stays.  (abandon_pending_outputs() is for good: this
+// case has a process of its own.)
+TEST_F(Files, APendingOutputGoesOnTheWayOut) {
+  const std::string dst = r + "\\çıktı.webp";
+  put_file(dst, Bytes(7, 1));
+  {
+    OutputFile out(path_from_text(dst));
+    out.write(Bytes(100000, 2));
+    const std::vector<std::string> temporary =
+        test::readdir_names_if(r, [](const std::string& name) { return name.rfind(".velomir-", 0) == 0; });
+    ASSERT_EQ(temporary.size(), 1u);
+    abandon_pending_outputs();
+    HANDLE h = CreateFileW(wide(r + "\\" + temporary[0]).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "the temporary file can still be opened";
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_THROW(out.commit(), WriteError);
+  }
+  EXPECT_EQ(test::readdir_names(r), std::vector<std::string>{"çıktı.webp"});
+  EXPECT_EQ(get_file(dst), Bytes(7, 1));
+}
+
 TEST_F(Files, CreatesOutputFoldersWithTheirParents) {
   const std::string deep = r + "\\çıktı klasörü\\ağaç\\son";
   create_folders(deep);
