@@ -59,7 +59,9 @@ unsigned long windows_opened = 0;
 // the window holds the grab, once another window does, or once a later
 // message window has opened: the newest window's grab is never taken back,
 // not even after it has closed.  The command that retries goes with the
-// window.
+// window: its own <Destroy> binding removes the bindings and then the
+// command (not Interp::window_command, whose command Tk deletes before any
+// <Destroy> binding runs).
 void grab_when_possible(tcl::Interp& t, const std::string& win) {
   const std::string name = "::velomir_popup_grab" + win;
   const tcl::Obj command(name);

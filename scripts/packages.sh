@@ -39,7 +39,6 @@ missing_packages() {
 # Installs the packages among the arguments that are not installed yet;
 # does nothing (and asks no archive) when all of them are.
 install_packages() {
-  # shellcheck disable=SC2086
   missing=$(missing_packages "$@")
   if [ -n "$missing" ]; then
     echo "setup: installing$missing"

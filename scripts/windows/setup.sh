@@ -11,7 +11,6 @@ PACKAGES="
   googletest tkdnd wine wine64 icoutils xvfb xauth
 "
 . "$(dirname "$0")/../packages.sh"
-updated=0
 
 # deb-src entries: each enabled deb822 stanza and each one-line "deb" entry
 # whose suite belongs to this release is mirrored as deb-src, with the same
@@ -52,13 +51,7 @@ if ! apt-cache showsrc tcl8.6 2>/dev/null | grep -q '^Package:'; then
   $SUDO install -m 644 "$tmp" "$list"
   rm -f "$tmp"
   $SUDO apt-get update -qq
-  updated=1
 fi
 
 # shellcheck disable=SC2086
-missing=$(missing_packages $PACKAGES)
-if [ -n "$missing" ]; then
-  echo "windows setup: installing$missing"
-  [ "$updated" = 1 ] || $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
-fi
+install_packages $PACKAGES

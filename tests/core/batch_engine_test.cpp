@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BatchEngine, ChangeAtAReadAppliesToThatFile) {
   // Lossless is switched on while a.png is being decoded: a.png is already
   // lossless (no quality read), and so is b.png.
-  const std::string a = queue(png("a.png"));
-  const std::string b = queue(png("b.png"));
+  queue(png("a.png"));
+  queue(png("b.png"));
   host_.at_read = [&](const std::string& read, const std::string&) {
     if (read == "output_dir") host_.lossless_mode = true;
   };
